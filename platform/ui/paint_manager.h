@@ -1,0 +1,171 @@
+#pragma once
+
+// One window's control tree: names, notifications, focus, hot and pushed
+// controls, per-control timers, fonts, default attributes, layout and paint.
+// The window host (Qt, or a headless test host) feeds it input and shows
+// what it paints.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/loop/message_loop.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/control.h"
+#include "platform/ui/notify.h"
+#include "platform/ui/ui_context.h"
+
+namespace halvorn::ui {
+
+// The window that shows a manager's tree.
+class IWindowHost {
+public:
+    virtual ~IWindowHost() = default;
+    virtual void Invalidate(const Rect& rect) = 0;
+    virtual void ShowToolTip(std::string_view text, Point at) = 0;
+    virtual void HideToolTip() = 0;
+    // Mouse capture while a button is held on a control (slider dragging).
+    virtual void SetCapture(bool capture) = 0;
+};
+
+// Input from the window host, in window pixels.
+struct HostInput {
+    enum class Kind {
+        MouseMove,
+        MouseLeaveWindow,
+        ButtonDown,
+        ButtonUp,
+        DoubleClick,
+        RightButtonDown,
+        RightButtonUp,
+        Wheel,
+        KeyDown,
+        Char,
+        Activate,    // the window became active (key 1) or inactive (key 0)
+    };
+    Kind kind = Kind::MouseMove;
+    Point point;
+    uint32_t key = 0;
+    char32_t character = 0;
+    int wheelDelta = 0;
+    uint32_t modifiers = 0;
+};
+
+class CPaintManagerUI : public loop::MessageTarget {
+public:
+    CPaintManagerUI(UiContext& context, loop::MessageLoop& loop);
+    ~CPaintManagerUI() override;
+    CPaintManagerUI(const CPaintManagerUI&) = delete;
+    CPaintManagerUI& operator=(const CPaintManagerUI&) = delete;
+
+    UiContext& Context() const { return context_; }
+    loop::MessageLoop& Loop() const { return loop_; }
+    void SetHost(IWindowHost* host) { host_ = host; }
+    IWindowHost* Host() const { return host_; }
+
+    // The tree. The manager owns the root; names are registered so that
+    // FindControl finds them (the first control of a name wins).
+    void AttachDialog(std::unique_ptr<CControlUI> root);
+    CControlUI* GetRoot() const { return root_.get(); }
+    void InitControls(CControlUI* control, CControlUI* parent = nullptr);
+    // Called by a control leaving the tree: forget its name, focus, hot, timers.
+    void ReapObjects(CControlUI* control);
+    CControlUI* FindControl(std::string_view name) const;
+    CControlUI* FindControl(Point point) const;  // the topmost mouse-enabled control there
+    CControlUI* FindSubControlByName(CControlUI* parent, std::string_view name) const;
+    std::vector<CControlUI*> FindSubControlsByClass(CControlUI* parent,
+                                                    std::string_view className) const;
+
+    // Notifications go to every notifier, in the order added, and then to the
+    // sender's own handling. Async ones are posted through the loop.
+    void AddNotifier(INotifyUI* notifier);
+    void RemoveNotifier(INotifyUI* notifier);
+    void SendNotify(CControlUI* sender, std::string_view type, intptr_t wParam = 0,
+                    intptr_t lParam = 0, bool async = false);
+    // Every notification sent so far in order, when recording is on (tests).
+    void SetRecordNotifications(bool on) { record_ = on; }
+    const std::vector<TNotifyUI>& Recorded() const { return recorded_; }
+
+    // Focus, with "killfocus" to the old control and "setfocus" to the new.
+    CControlUI* GetFocus() const { return focus_; }
+    void SetFocus(CControlUI* control);
+    CControlUI* GetHot() const { return hot_; }
+    CControlUI* GetPushed() const { return pushed_; }
+    void HandleInput(const HostInput& input);
+
+    // Size and layout. Sizes from the layout's <Window> are unscaled.
+    Size GetInitSize() const { return initSize_; }  // scaled
+    void SetInitSize(Size size) { initSize_ = size; }
+    Size GetMinInfo() const { return minInfo_; }
+    void SetMinInfo(Size size) { minInfo_ = size; }
+    Rect GetCaptionRect() const { return caption_; }
+    void SetCaptionRect(const Rect& rect) { caption_ = rect; }
+    Size GetClientSize() const { return clientSize_; }
+    // The window's client area changed: lay out, and "windowsize" to the root.
+    void SetClientSize(Size size);
+    void NeedUpdate() { needUpdate_ = true; }
+    // Lays out whatever asked for it; the first layout after AttachDialog
+    // also sends "windowinit".
+    void Layout();
+    void Invalidate(const Rect& rect);
+    void Paint(Canvas& canvas, const Rect& dirty);
+
+    // Per-control timers on the loop.
+    bool SetTimer(CControlUI* control, int id, int elapseMs);
+    void KillTimer(CControlUI* control, int id);
+    void KillTimers(CControlUI* control);
+
+    // Fonts by index (the layout's <Font id=...>); -1 and unknown indexes
+    // give the default font.
+    void AddFont(int index, const FontSpec& font);
+    void RemoveAllFonts();
+    FontSpec GetFont(int index) const;  // scaled
+    void SetDefaultFont(const FontSpec& font) { defaultFont_ = font; }
+
+    // <Default name="Button" value="..."/> attribute lists, applied by the
+    // builder before a control's own attributes.
+    void AddDefaultAttributeList(std::string_view className, std::string_view list);
+    const std::string* GetDefaultAttributeList(std::string_view className) const;
+
+    int GetDpi() const { return context_.Dpi(); }
+    int Scale(int value) const { return context_.Scale(value); }
+    // The scale or the language changed: every text and size again.
+    void ReloadTexts();
+    void ScaleChanged();
+
+    uint64_t NowMs() const { return loop_.NowMs(); }
+    loop::TargetId Id() const { return id_; }
+
+    intptr_t HandleMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+
+private:
+    struct TimerKey;
+    UiContext& context_;
+    loop::MessageLoop& loop_;
+    loop::TargetId id_ = 0;
+    IWindowHost* host_ = nullptr;
+    std::unique_ptr<CControlUI> root_;
+    std::multimap<std::string, CControlUI*, std::less<>> names_;
+    std::vector<INotifyUI*> notifiers_;
+    bool record_ = false;
+    std::vector<TNotifyUI> recorded_;
+    CControlUI* focus_ = nullptr;
+    CControlUI* hot_ = nullptr;
+    CControlUI* pushed_ = nullptr;
+    Size initSize_;
+    Size minInfo_;
+    Rect caption_;
+    Size clientSize_;
+    bool needUpdate_ = true;
+    bool initSent_ = false;
+    std::map<int, FontSpec> fonts_;
+    FontSpec defaultFont_;
+    std::map<std::string, std::string, std::less<>> defaults_;
+    std::map<int, std::pair<CControlUI*, int>> timers_;  // loop timer id -> control, control's id
+    int nextTimer_ = 1;
+};
+
+}  // namespace halvorn::ui
