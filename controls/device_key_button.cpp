@@ -1,0 +1,79 @@
+#include "controls/device_key_button.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "platform/ui/controls/paint_util.h"
+#include "platform/ui/image_string.h"
+#include "platform/ui/notify.h"
+#include "platform/ui/ui_text.h"
+
+namespace halvorn {
+
+namespace {
+
+// The pages' colour word (red in the low byte) as the tint's opaque ARGB.
+ui::Color TintOf(uint32_t colour) {
+    const uint32_t red = colour & 0xFF;
+    const uint32_t green = (colour >> 8) & 0xFF;
+    const uint32_t blue = (colour >> 16) & 0xFF;
+    return 0xFF000000u | red << 16 | green << 8 | blue;
+}
+
+}  // namespace
+
+void CDeviceKeyButtonUI::SetAttribute(std::string_view rawName, std::string_view value) {
+    const std::string name = ui::AsciiLower(rawName);
+    // The base keeps every attribute's text; it acts on none of these.
+    CButtonUI::SetAttribute(name, value);
+    if (name == "lightimage") {
+        lightImage_ = std::string(value);
+        Invalidate();
+    } else if (name == "keysetimage") {
+        keySetImage_ = std::string(value);
+        Invalidate();
+    } else if (name == "keyunsetimage") {
+        keyUnsetImage_ = std::string(value);
+    }
+    // "gmnametextcolor": layouts still carry it; nothing shows the text it was for.
+}
+
+void CDeviceKeyButtonUI::DoEvent(ui::UIEvent& event) {
+    if (event.type == ui::UIEventType::DoubleClick && IsEnabled() &&
+        GetPos().Contains(event.point)) {
+        // The button's own press handling pushes and captures it.
+        CButtonUI::DoEvent(event);
+        Notify(ui::notify_type::kDoubleClick);
+        return;
+    }
+    CButtonUI::DoEvent(event);
+}
+
+void CDeviceKeyButtonUI::PaintStatusImage(ui::Canvas& canvas) {
+    CButtonUI::PaintStatusImage(canvas);
+    if (lit_ && !lightImage_.empty()) {
+        if (std::optional<ui::ImageSpec> image = ui::ParseImageString(lightImage_)) {
+            image->tint = TintOf(lightColor_);
+            image->tintOpacity = static_cast<int>(std::min<uint32_t>(lightOpacity_, 255));
+            image->lit = true;
+            const ui::Rect where = ui::ImageDestination(*image, GetPos(), ui::ScaleFactor(*this));
+            image->dest.reset();  // resolved into `where`
+            if (!where.Empty()) canvas.DrawImage(where, *image);
+        }
+    }
+    if (!keyDefault_ && !keySetImage_.empty()) DrawImage(canvas, keySetImage_);
+}
+
+void CDeviceKeyButtonUI::SetLightState(uint32_t colour, uint32_t opacity, bool lit) {
+    lightColor_ = colour;
+    lightOpacity_ = opacity;
+    lit_ = lit;
+}
+
+void CDeviceKeyButtonUI::SetKeyDefault(bool isDefault) {
+    if (isDefault == keyDefault_) return;
+    keyDefault_ = isDefault;
+    Invalidate();
+}
+
+}  // namespace halvorn
