@@ -218,7 +218,7 @@ COvantisUSBDevice* DeviceList::CreatePage(std::size_t row, const InterfaceSlot& 
     // the window's manager.
     auto* page = static_cast<COvantisUSBDevice*>(pageTabs->Add(std::move(made)));
     ui::CDialogBuilder builder;
-    builder.CreateInto(layout.pageLayout, nullptr, env_.manager, *page);
+    builder.CreateInto(layout.pageLayout, env_.layouts, env_.manager, *page);
     if (!builder.Error().empty()) Trace("device page layout: " + builder.Error());
     page->SetLayoutFile(std::string(layout.pageLayout));
     page->SetOwnerWindow(env_.ownerWindow);
@@ -249,6 +249,7 @@ COvantisUSBDevice* DeviceList::CreatePage(std::size_t row, const InterfaceSlot& 
     entry->SetOptionRequest([this](int index, int show) { RequestOption(index, show); });
     page->SetOptionEntry(entry);
     page->Initialize();
+    if (env_.pageMade) env_.pageMade(*page);
 
     pages_.push_back(page);
     entries_.push_back(entry);

@@ -20,6 +20,7 @@
 #include "device/device_watcher.h"
 #include "models/usb_device.h"
 #include "platform/hid/backend.h"
+#include "platform/ui/builder.h"
 #include "platform/ui/paint_manager.h"
 
 namespace halvorn {
@@ -40,6 +41,11 @@ struct DeviceListEnvironment {
     // Called before the selected entry is dropped: the main window closes
     // its secondary windows and ends a running key capture (removes hooks).
     std::function<void()> closeSecondaryWindows = {};
+    // Builds the composite tags of the page layouts (the panels' layouts).
+    ui::IDialogBuilderCallback* layouts = nullptr;
+    // Called once a page is built and initialised: the main window wires its
+    // panels.
+    std::function<void(COvantisUSBDevice&)> pageMade = {};
 };
 
 class DeviceList {

@@ -14,9 +14,10 @@ constexpr std::string_view kSelectName = "device_select";
 constexpr std::string_view kSynchroName = "synchro_device_select";
 constexpr std::string_view kNameName = "device_select_name";
 
+// The icons are drawn as SVG; the names are otherwise the skin's own.
 std::string IconFile(const std::string& stem, std::string_view state) {
     return "file='common/device_ico/" + stem + "_device_" + std::string(state) +
-           ".png' dest='14,12,46,44'";
+           ".svg' dest='14,11,46,43'";
 }
 
 }  // namespace
@@ -82,6 +83,7 @@ void CDeviceOptionUI::SetGroup(std::string_view group) {
 void CDeviceOptionUI::SetIcons(uint16_t kind, uint16_t variant) {
     iconStem_ = std::string(DeviceIconStem(kind, variant));
     UpdateIcons();
+    ShowName();
 }
 
 void CDeviceOptionUI::UpdateIcons() {
@@ -93,16 +95,18 @@ void CDeviceOptionUI::UpdateIcons() {
 }
 
 void CDeviceOptionUI::SetDeviceName(std::string_view name) {
-    if (name_ != nullptr) {
-        name_->SetText(name);
-    } else if (select_ != nullptr) {
-        select_->SetText(name);
-    }
+    deviceName_ = std::string(name);
+    ShowName();
 }
 
-std::string CDeviceOptionUI::DeviceName() const {
-    if (name_ != nullptr) return name_->GetText();
-    return select_ != nullptr ? select_->GetText() : std::string();
+// The kind's name in the user's language; the row's own name until the kind
+// is known.
+void CDeviceOptionUI::ShowName() {
+    ui::CControlUI* label = name_ != nullptr ? name_ : select_;
+    if (label == nullptr) return;
+    const bool known = iconStem_ != "unknow";
+    label->SetResourceText(known);
+    label->SetText(known ? iconStem_ + "_device_name_text" : deviceName_);
 }
 
 bool CDeviceOptionUI::IsSelectedEntry() const {

@@ -60,7 +60,7 @@ public:
     void SetIcons(uint16_t kind, uint16_t variant);
     const std::string& IconStem() const { return iconStem_; }
     void SetDeviceName(std::string_view name);
-    std::string DeviceName() const;
+    const std::string& DeviceName() const { return deviceName_; }
 
     // The select button: selecting switches the bound tab layouts.
     bool IsSelectedEntry() const;
@@ -87,6 +87,7 @@ private:
     void OnPowerTimer();
     void ShowPages();
     void UpdateIcons();
+    void ShowName();
     void Request(int show);
 
     COvantisUSBDevice* device_ = nullptr;
@@ -102,6 +103,7 @@ private:
     int linkFailures_ = 0;
     int lightRefreshMs_ = 0;  // the period timer 1000 runs at
     std::string iconStem_ = "unknow";
+    std::string deviceName_;
     std::string error_;
     OptionRequest optionRequest_;
 };

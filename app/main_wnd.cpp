@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/composite_layouts.h"
 #include "app/message_ids.h"
 #include "device/supported_interfaces.h"
 #include "models/keyboard_device.h"
@@ -83,6 +84,8 @@ void CMainWnd::OnWindowInit() {
         .skinFolder = Context().SkinFolder(),
         .ownerWindow = Id(),
         .bringToFront = [this] { BringToFront(); },
+        .layouts = this,
+        .pageMade = [this](COvantisUSBDevice& page) { WirePanels(page); },
     });
     devices_->CreateStartPages();
     screen_ = System().ScreenSize(Frame());
@@ -113,41 +116,6 @@ void CMainWnd::OnClick(ui::TNotifyUI& msg) {
     } else if (name == "skinbtn") {
         // The skin frame joins here.
     }
-}
-
-CDeviceProfileUI* CMainWnd::ProfilePanelOf(COvantisUSBDevice* page) {
-    if (page == nullptr) return nullptr;
-    for (ui::CControlUI* found : PaintManager().FindSubControlsByClass(page, "DeviceProfile")) {
-        auto* panel = dynamic_cast<CDeviceProfileUI*>(found);
-        if (panel == nullptr) continue;
-        panel->SetPrompts(this);
-        panel->SetFileDialogs(env_.fileDialogs, Frame());
-        panel->SetProfileHandler([page, panel](ProfileEvent) {
-            if (auto* keyboard = dynamic_cast<COvantisKeyboardDevice*>(page)) {
-                keyboard->SetProfileUuid(panel->GetCurrentUUID());
-            }
-            page->LoadProfileFiles();
-            page->ApplyProfile();
-        });
-        return panel;
-    }
-    return nullptr;
-}
-
-// By control name to the panel of the current page; nothing without one.
-bool CMainWnd::RouteToPanels(ui::TNotifyUI& msg) {
-    if (!devices_ || msg.sender == nullptr) return false;
-    COvantisUSBDevice* page = devices_->CurrentDevice();
-    if (page == nullptr) return false;
-    if (CDeviceProfileUI* profile = ProfilePanelOf(page)) {
-        if (profile->HandleNotify(msg)) return true;
-    }
-    // Lighting panel ("deng_*", "light_combo_*", "color_option_*"): joins here.
-    // Key assignment ("key_*", "keyset_*"): joins here.
-    // Macro editor ("macro_*"): joins here.
-    // Performance and system panels ("DPI_*", "repeat_*", "pointer_*"): join here.
-    // Recoil, headset and audio-lighting panels: join here.
-    return false;
 }
 
 intptr_t CMainWnd::HandleCustomMessage(uint32_t message, uintptr_t wParam, intptr_t lParam,
@@ -285,8 +253,19 @@ void CMainWnd::OnTimer(int id) {
 }
 
 std::unique_ptr<ui::CControlUI> CMainWnd::CreateControl(std::string_view className) {
-    (void)className;  // pages come from the device list, panels from the factory
-    return nullptr;
+    // Pages come from the device list and classes from the factory; what is
+    // left are the composite tags, each built from its own layout.
+    const std::string_view file = CompositeLayoutFile(className);
+    if (file.empty()) return nullptr;
+    ui::CDialogBuilder builder;
+    auto made = builder.Create(file, this, PaintManager());
+    if (!builder.Error().empty()) Trace(std::string(className) + ": " + builder.Error());
+    if (!made) {
+        // An empty stand-in keeps the pages after it at their tab indices.
+        made = std::make_unique<ui::CControlUI>();
+        made->SetName(std::string(className));
+    }
+    return made;
 }
 
 void CMainWnd::RefreshNoDeviceNotice() {

@@ -65,6 +65,13 @@ public:
     static constexpr uint32_t kPowerBroadcast = 0x0218;
     static constexpr uintptr_t kPowerSuspend = 4;
     static constexpr uintptr_t kPowerResume = 18;
+    // The page's function switch for each setting tab: the picture with the
+    // lighting or key assignment panel under it, or a page of its own.
+    static constexpr int kLightingView = 0;
+    static constexpr int kKeyAssignView = 2;
+    static constexpr int kMacroView = 3;
+    static constexpr int kPointerView = 4;
+    static constexpr int kSystemView = 5;
 
     CMainWnd(ui::UiContext& context, loop::MessageLoop& loop, ui::IWindowSystem& system,
              MainWndEnvironment env);
@@ -114,6 +121,10 @@ private:
     void OnClick(ui::TNotifyUI& msg);
     bool RouteToPanels(ui::TNotifyUI& msg);
     CDeviceProfileUI* ProfilePanelOf(COvantisUSBDevice* page);
+    // A new page's panels: folders, lists and the first tab.
+    void WirePanels(COvantisUSBDevice& page);
+    // Shows the page of setting tab `tab` and selects the tab.
+    void ShowTab(COvantisUSBDevice& page, std::string_view tab);
     void OnMenuClick(const ui::MenuCmd& command);
     void OnTrayIcon(intptr_t mouseMessage);
     void ShowTrayMenu();

@@ -80,7 +80,7 @@ public:
         RegisterPanelControls(ui.context.Factory());
         std::string xml = "<Window><VerticalLayout>";
         for (std::size_t i = 0; i < folders.size(); ++i) {
-            xml += "<Include source=\"XML/DeviceProfile.xml\"/>";
+            xml += "<Include source=\"XML/CustomControlXML/DeviceProfile.xml\"/>";
         }
         xml += "<Control/></VerticalLayout></Window>";
         root = ui.Show(xml, {1200, 600});
@@ -213,15 +213,16 @@ TEST_F(DeviceProfileUiTest, FirstRunMakesProfile1AndSelectsIt) {
 }
 
 TEST_F(DeviceProfileUiTest, ShowsTheTabsOfTheDeviceTypeAndSelectsOne) {
-    // Lighting, keys, macros, system, pointer, voice, effects, surround.
+    // Lighting, keys, macros, system, pointer, voice, effects, surround. The
+    // headset's own three start hidden in the skin; only its type shows them.
     const struct {
         int type;
         std::array<bool, 8> visible;
     } cases[] = {
-        {1, {true, true, true, true, false, true, true, true}},
-        {2, {true, true, true, true, true, true, true, true}},
-        {3, {true, false, false, false, false, true, true, true}},
-        {4, {true, false, false, true, false, true, true, true}},
+        {1, {true, true, true, true, false, false, false, false}},
+        {2, {true, true, true, true, true, false, false, false}},
+        {3, {true, false, false, false, false, false, false, false}},
+        {4, {true, false, false, true, false, false, false, false}},
         {7, {true, false, false, false, false, true, true, true}},
     };
     for (const auto& c : cases) {

@@ -47,13 +47,23 @@ bool Overlap(const Rect& a, const Rect& b) {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
+// The panels are built by the main window; here they stand as empty
+// containers, so that only the picture's own problems show.
+class PanelStandIns : public ui::IDialogBuilderCallback {
+public:
+    std::unique_ptr<CControlUI> CreateControl(std::string_view className) override {
+        if (className.ends_with("UI")) return std::make_unique<ui::CContainerUI>();
+        return nullptr;
+    }
+};
+
 class KeyboardPageLayoutTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterPictureControls(ui_.context.Factory());
         ui_.context.SetSkinFolder(SkinFolder());
         std::unique_ptr<CControlUI> root =
-            builder_.Create("XML\\DeviceXml\\keyboarddevice.xml", nullptr, ui_.manager);
+            builder_.Create("XML\\DeviceXml\\keyboarddevice.xml", &panels_, ui_.manager);
         ASSERT_TRUE(root) << builder_.Error();
         EXPECT_EQ(builder_.Error(), "");
         ui_.manager.AttachDialog(std::move(root));
@@ -78,6 +88,7 @@ protected:
     Rect Pos(int key) const { return keys_.at(key)->GetPos(); }
 
     ui::testing::HeadlessUi ui_;
+    PanelStandIns panels_;
     ui::CDialogBuilder builder_;
     CSelectPanelUI* picture_ = nullptr;
     std::map<int, CDeviceKeyButtonUI*> keys_;
