@@ -260,6 +260,7 @@ void COvantisKeyboardDevice::LoadDefaults() {
 
 void COvantisKeyboardDevice::SetFunctionSwitch(int type) {
     COvantisUSBDevice::SetFunctionSwitch(type);
+    lightThread_.Nudge();  // the dots may turn white or back
     if (type != kFunctionKeys && type != kFunctionKeyAssign) return;
     if (auto* fn = KeyButton(keyboard::kFnKeyIndex)) fn->SetEnabled(type == kFunctionKeys);
 }
@@ -269,14 +270,18 @@ void COvantisKeyboardDevice::SetLightInfo(const LightModeRecord& record) {
     COvantisUSBDevice::SetLightInfo(record);
     profile_.SetLightInfo(record);
     if (record.selectItem != before) RestartEffect();
+    lightThread_.Nudge();
 }
 
 void COvantisKeyboardDevice::SetAudioLightRecord(int a, int b, int c) {
     COvantisUSBDevice::SetAudioLightRecord(a, b, c);
     audioLight_ = UnpackAudioRecord(a, b, c);
     profile_.SetAudioLightInfo(audioLight_);
-    std::lock_guard lock(engineLock_);
-    engineAudio_ = audioLight_;
+    {
+        std::lock_guard lock(engineLock_);
+        engineAudio_ = audioLight_;
+    }
+    lightThread_.Nudge();
 }
 
 void COvantisKeyboardDevice::SelectKey(int index) {

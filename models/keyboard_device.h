@@ -38,6 +38,10 @@ public:
     static constexpr int kListenerStopBoundMs = 500;
     static constexpr int kLightStopBoundMs = 1000;
     static constexpr int kLightWakeMs = 8;
+    // After this many wakes without a change the light thread and the
+    // preview slow down to kQuietWakeMs, until something changes again.
+    static constexpr int kQuietAfterWakes = 25;
+    static constexpr int kQuietWakeMs = 50;
 
     explicit COvantisKeyboardDevice(hid::Backend& backend);
     ~COvantisKeyboardDevice() override;
@@ -132,8 +136,9 @@ public:
 private:
     // keyboard_lighting.cpp
     void LightThreadBody(std::stop_token stop);
-    // One pass per millisecond tick from `from` to `to`.
-    void LightPasses(uint64_t from, uint64_t to);
+    // One pass per millisecond tick from `from` to `to`; true when a light
+    // changed.
+    bool LightPasses(uint64_t from, uint64_t to);
     void LoadCustomKeyColours();
     void WriteKeyMask();
     // keyboard_listeners.cpp, keyboard_transfers.cpp, keyboard_device.cpp
@@ -168,6 +173,7 @@ private:
     AudioLightRecord engineAudio_;  // the music style the light thread renders
     std::atomic<int> effectCode_{0};
     WorkerThread lightThread_;
+    std::atomic<bool> lightQuiet_{false};  // nothing changed for a while
     WorkerThread listeners_[2];  // wired and receiver event interfaces
     std::mutex eventOwner_;      // guards opening and closing of the event channels
 };

@@ -28,7 +28,8 @@ int COvantisKeyboardDevice::EffectCode() const {
 }
 
 int COvantisKeyboardDevice::LightRefreshMs() const {
-    return HostDriven(effectCode_.load()) ? kStreamRefreshMs : kPreviewRefreshMs;
+    if (HostDriven(effectCode_.load())) return kStreamRefreshMs;
+    return lightQuiet_.load() ? kQuietWakeMs : kPreviewRefreshMs;
 }
 
 void COvantisKeyboardDevice::RestartEffect() {
@@ -40,6 +41,7 @@ void COvantisKeyboardDevice::RestartEffect() {
         engine_.ChangeEffect(effect);
     }
     if (effect == kCustomKeysEffect) LoadCustomKeyColours();
+    lightThread_.Nudge();
 }
 
 void COvantisKeyboardDevice::StartLightThread() {
@@ -52,13 +54,19 @@ void COvantisKeyboardDevice::StopLightThread() { lightThread_.Stop(); }
 void COvantisKeyboardDevice::LightThreadBody(std::stop_token stop) {
     using std::chrono::milliseconds;
     // The effects count millisecond ticks. The thread wakes every few
-    // milliseconds (125 times a second) and runs one pass per tick that has passed since its last
-    // pass: the animation keeps its speed, and the colours are painted only
-    // every 5 ms anyway, while waking a thousand times a second would cost
-    // more than all the effect work.
+    // milliseconds (125 times a second) and runs one pass per tick that has
+    // passed since its last pass: the animation keeps its speed, and the
+    // colours are painted only every 5 ms anyway, while waking a thousand
+    // times a second would cost more than all the effect work. A picture that
+    // stands still (a static effect, the key view) is looked at less often;
+    // a key press or a new setting wakes the thread at once.
     constexpr int kMaxCatchUpTicks = 50;
     uint64_t last = NowMs();
-    while (WorkerThread::Pause(stop, milliseconds(kLightWakeMs))) {
+    int stillWakes = 0;
+    auto period = [&] {
+        return milliseconds(stillWakes >= kQuietAfterWakes ? kQuietWakeMs : kLightWakeMs);
+    };
+    while (lightThread_.Nap(stop, period())) {
         const uint64_t now = NowMs();
         if (!commandProtocol_.IsOpen()) {
             WorkerThread::Pause(stop, milliseconds(100));
@@ -68,18 +76,22 @@ void COvantisKeyboardDevice::LightThreadBody(std::stop_token stop) {
         // In the key view the dots show white: an effect the keyboard runs
         // itself has nothing to show and is not computed meanwhile.
         const bool unseen = functionMode_.load() == 1 && !HostDriven(effectCode_.load());
+        bool changed = false;
         if (commandProtocol_.Busy() || SyncLighting() || unseen || now <= last) {
             last = std::max(last, now);
-            continue;
+        } else {
+            // After a long stall (a suspended machine) the show simply goes on.
+            if (now - last > kMaxCatchUpTicks) last = now - kMaxCatchUpTicks;
+            changed = LightPasses(last + 1, now) || HostDriven(effectCode_.load());
+            last = now;
         }
-        // After a long stall (a suspended machine) the show simply goes on.
-        if (now - last > kMaxCatchUpTicks) last = now - kMaxCatchUpTicks;
-        LightPasses(last + 1, now);
-        last = now;
+        stillWakes = changed ? 0 : std::min(stillWakes + 1, kQuietAfterWakes);
+        lightQuiet_.store(stillWakes >= kQuietAfterWakes);
     }
 }
 
-void COvantisKeyboardDevice::LightPasses(uint64_t from, uint64_t to) {
+bool COvantisKeyboardDevice::LightPasses(uint64_t from, uint64_t to) {
+    const std::vector<lighting::LedEntry> before = LedSnapshot();
     lighting::EffectContext context;
     context.record = LightRecord();
     bool custom = false;
@@ -100,6 +112,7 @@ void COvantisKeyboardDevice::LightPasses(uint64_t from, uint64_t to) {
         if (custom) PlayCustomLights(tick);
         RunPerLightModes(tick);
     }
+    return LedSnapshot() != before;
 }
 
 void COvantisKeyboardDevice::RefreshLightFrame() {
@@ -195,8 +208,11 @@ void COvantisKeyboardDevice::WriteKeyMask() {
 void COvantisKeyboardDevice::KeyEvent(int position, int action) {
     const int key = keyboard::KeyIndexAtPosition(keyPositions_, position);
     if (key < 0) return;
-    std::lock_guard lock(engineLock_);
-    lighting::KeyEvent(engine_.State(), effectCode_.load(), key, action);
+    {
+        std::lock_guard lock(engineLock_);
+        lighting::KeyEvent(engine_.State(), effectCode_.load(), key, action);
+    }
+    lightThread_.Nudge();
 }
 
 void COvantisKeyboardDevice::AudioSpectrumInput(std::span<const int32_t> values) {

@@ -71,4 +71,19 @@ bool WorkerThread::Pause(std::stop_token stop, std::chrono::milliseconds period)
     return !stop.stop_requested();
 }
 
+bool WorkerThread::Nap(std::stop_token stop, std::chrono::milliseconds period) {
+    std::unique_lock lock(nudgeMutex_);
+    nudge_.wait_for(lock, stop, period, [this] { return nudged_; });
+    nudged_ = false;
+    return !stop.stop_requested();
+}
+
+void WorkerThread::Nudge() {
+    {
+        std::lock_guard lock(nudgeMutex_);
+        nudged_ = true;
+    }
+    nudge_.notify_all();
+}
+
 }  // namespace halvorn

@@ -38,6 +38,10 @@ public:
 
     // The body's pause between passes: false when the stop token was raised.
     static bool Pause(std::stop_token stop, std::chrono::milliseconds period);
+    // A pause that Nudge ends early: for a body that sleeps long while
+    // nothing happens and must react at once when something does.
+    bool Nap(std::stop_token stop, std::chrono::milliseconds period);
+    void Nudge();
 
 private:
     std::jthread thread_;
@@ -45,6 +49,9 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable done_;
     bool running_ = false;
+    std::mutex nudgeMutex_;
+    std::condition_variable_any nudge_;
+    bool nudged_ = false;
 };
 
 }  // namespace halvorn

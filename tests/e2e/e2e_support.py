@@ -154,9 +154,7 @@ class Program:
                           lambda: self.find_trace(pattern, since), timeout)
 
     def windows(self):
-        """The ids of the program's main windows, mapped or not. Qt may make a
-        new native window when the window's flags change (the short topmost
-        raise), so a test asks again rather than keep an id."""
+        """The ids of the program's main windows, mapped or not."""
         result = run("xdotool", "search", "--all", "--pid", str(self.pid),
                      "--name", f"^{WINDOW_TITLE}$", check=False)
         return result.stdout.split()

@@ -54,9 +54,9 @@ def start_without_device(emulator, start):
 
 def plug_shows_entry_and_raises(emulator, start):
     program = start()
-    program.wait_shown(kStartTimeout)
+    window = program.wait_shown(kStartTimeout)
     pictures = e2e.Pictures(program)
-    e2e.click(program.shown_window(), *e2e.kCloseButton)
+    e2e.click(window, *e2e.kCloseButton)
     program.wait_hidden(kDeviceTimeout)
     blocker = e2e.Blocker()
     try:
@@ -64,6 +64,9 @@ def plug_shows_entry_and_raises(emulator, start):
         program.wait_shown(kDeviceTimeout)
         wait_until("the window above the other one",
                    lambda: e2e.above(program.shown_window(), blocker.window), kDeviceTimeout)
+        # Coming to the front keeps the window: scripts and the desktop know it by its id.
+        if program.windows() != [window]:
+            raise Failure(f"raising made new native windows: {program.windows()} for {window}")
         pictures.wait_entry(True)
         emulator.unplug(name)
         pictures.wait_entry(False)

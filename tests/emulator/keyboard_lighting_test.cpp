@@ -64,6 +64,25 @@ TEST_F(KeyboardPageTest, TheLightThreadAnimatesTheEffect) {
     EXPECT_EQ(device->LedSnapshot(), still);
 }
 
+// A picture that stands still is looked at less often; one that moves again
+// is back at the preview's rate at once.
+TEST_F(KeyboardPageTest, AStillPictureSlowsThePreviewUntilItMovesAgain) {
+    Connect();
+    device->SetLightInfo(Effect(kWave));
+    auto refreshBecomes = [&](int ms) {
+        for (int i = 0; i < 400; ++i) {
+            if (device->LightRefreshMs() == ms) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    };
+    // The key view's white dots do not move.
+    EXPECT_TRUE(refreshBecomes(COvantisKeyboardDevice::kQuietWakeMs));
+    device->SetFunctionSwitch(2);
+    EXPECT_TRUE(refreshBecomes(COvantisUSBDevice::kPreviewRefreshMs));
+    EXPECT_TRUE(ColoursChange(*device));
+}
+
 TEST_F(KeyboardPageTest, OnlyHostDrivenEffectsOnTheCableStreamFrames) {
     Connect();
     device->StopLightThread();  // the test steps the effects itself

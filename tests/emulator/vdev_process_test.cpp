@@ -248,6 +248,42 @@ TEST_F(VdevProcessTest, ServesDevicesOverItsSocket) {
     EXPECT_FALSE(hub.ListInterfaces().ok);
 }
 
+// The device watcher lists ten times a second: the list is asked for again
+// only after the server reported a change, and a device that leaves by
+// itself counts as one.
+TEST_F(VdevProcessTest, ListAsksAgainOnlyAfterTheServerReportsAChange) {
+    StartServer({"--plug", "keyboard:kb"});
+    RemoteHub hub(socket_);
+    RemoteHub other(socket_);
+    auto listUntil = [&](std::size_t size) {
+        for (int i = 0; i < 200; ++i) {
+            if (hub.List().size() == size) return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    };
+
+    ASSERT_EQ(hub.List().size(), 2u);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(hub.List().size(), 2u);
+    EXPECT_EQ(hub.ListFetches(), 1);
+
+    ASSERT_TRUE(other.Plug("keyboard", "second").ok);
+    EXPECT_TRUE(listUntil(4u));
+    const int afterPlug = hub.ListFetches();
+    EXPECT_GE(afterPlug, 2);
+    ASSERT_TRUE(other.ChangeFaults("second", ParseJson(R"({"unplugAfterRequests": 0})")).ok);
+    UniqueFd fd = other.Connect("second", 1);
+    ASSERT_TRUE(fd.Valid());
+    Bytes request = BuildFrame(0x03, 34, 0, 0);
+    ASSERT_EQ(::send(fd.Get(), request.data(), request.size(), 0), 64);
+    EXPECT_TRUE(listUntil(2u));
+    EXPECT_GT(hub.ListFetches(), afterPlug);
+
+    // A server that goes away takes the watch with it; the next list asks.
+    EXPECT_EQ(server_.Stop(), 0);
+    EXPECT_TRUE(hub.List().empty());
+}
+
 TEST_F(VdevProcessTest, CommandLineVerbsPrintJsonAndFailClearly) {
     CliResult none = Cli({"list"});
     EXPECT_EQ(none.status, 1);

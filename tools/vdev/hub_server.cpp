@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -22,6 +23,9 @@ namespace {
 
 constexpr std::size_t kMaxClients = 64;
 constexpr int kSendTimeoutMs = 2000;
+// While someone watches, the bus is looked at this often: a device can also
+// leave by itself (a fault), without a request that would wake the server.
+constexpr int kWatchCheckMs = 20;
 
 Json::Value Fail(const std::string& error) {
     Json::Value reply(Json::objectValue);
@@ -125,21 +129,41 @@ void HubServer::Stop() {
     if (::lstat(path_.c_str(), &info) == 0 && info.st_ino == socketInode_) ::unlink(path_.c_str());
 }
 
+// What a watcher is told about: the plugged devices by name.
+std::vector<std::string> HubServer::PluggedNames() const { return bus_.Names(); }
+
 void HubServer::Serve(std::stop_token stop) {
     std::vector<std::unique_ptr<HubChannel>> clients;
+    std::vector<bool> watching;
     std::vector<pollfd> fds;
+    std::vector<std::string> plugged = PluggedNames();
     while (!stop.stop_requested()) {
         fds.clear();
         fds.push_back({wake_.Get(), POLLIN, 0});
         fds.push_back({listen_.Get(), POLLIN, 0});
         for (const auto& client : clients) fds.push_back({client->Fd(), POLLIN, 0});
+        const bool anyWatcher = std::find(watching.begin(), watching.end(), true) != watching.end();
         // Bounded by the eventfd that Stop writes.
-        if (::poll(fds.data(), fds.size(), -1) < 0) {
+        if (::poll(fds.data(), fds.size(), anyWatcher ? kWatchCheckMs : -1) < 0) {
             if (errno == EINTR) continue;
             return;
         }
         if (fds[0].revents & POLLIN) continue;  // stop requested
         std::vector<bool> drop(clients.size(), false);
+        // Watchers hear of a change before the one who made it gets its
+        // answer: whoever lists after a plug or unplug sees it.
+        auto tellWatchers = [&](std::vector<bool>& dropped) {
+            std::vector<std::string> now = PluggedNames();
+            if (now == plugged) return;
+            plugged = std::move(now);
+            Json::Value changed(Json::objectValue);
+            changed["changed"] = true;
+            for (std::size_t w = 0; w < clients.size(); ++w) {
+                if (watching[w] && !dropped[w] && !clients[w]->Send(changed, -1, kSendTimeoutMs)) {
+                    dropped[w] = true;
+                }
+            }
+        };
         for (std::size_t i = 0; i < clients.size(); ++i) {
             if (fds[i + 2].revents == 0) continue;
             HubChannel& client = *clients[i];
@@ -151,8 +175,14 @@ void HubServer::Serve(std::stop_token stop) {
                 if (status == HubChannel::Status::Timeout) break;
                 Json::Value reply;
                 UniqueFd passFd;
-                if (status == HubChannel::Status::Message) {
+                if (status == HubChannel::Status::Message && request["op"] == "watch") {
+                    // The connection stays open; a "changed" line follows
+                    // each change of the plugged devices.
+                    watching[i] = true;
+                    reply = Ok();
+                } else if (status == HubChannel::Status::Message) {
                     reply = Handle(request, passFd);
+                    tellWatchers(drop);
                 } else {
                     reply = Fail(status == HubChannel::Status::TooLong ? "message too long"
                                                                        : "not a JSON object");
@@ -167,13 +197,17 @@ void HubServer::Serve(std::stop_token stop) {
                 drop[i] = true;
             }
         }
+        tellWatchers(drop);
         for (std::size_t i = clients.size(); i-- > 0;) {
-            if (drop[i]) clients.erase(clients.begin() + static_cast<std::ptrdiff_t>(i));
+            if (!drop[i]) continue;
+            clients.erase(clients.begin() + static_cast<std::ptrdiff_t>(i));
+            watching.erase(watching.begin() + static_cast<std::ptrdiff_t>(i));
         }
         if (fds[1].revents & POLLIN) {
             UniqueFd accepted(::accept4(listen_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
             if (accepted && clients.size() < kMaxClients) {
                 clients.push_back(std::make_unique<HubChannel>(std::move(accepted)));
+                watching.push_back(false);
             }
         }
     }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/fs/unique_fd.h"
 #include "tools/vdev/virtual_bus.h"
@@ -40,6 +41,7 @@ public:
 
 private:
     void Serve(std::stop_token stop);
+    std::vector<std::string> PluggedNames() const;
 
     VirtualBus& bus_;
     std::string path_;

@@ -1,5 +1,7 @@
 #include "tools/vdev/remote_hub.h"
 
+#include <poll.h>
+
 #include "tools/vdev/hex_text.h"
 
 namespace halvorn::vdev {
@@ -58,6 +60,45 @@ HubReply RemoteHub::Call(const Json::Value& request) const {
 }
 
 std::vector<hid::VirtualInterface> RemoteHub::List() {
+    std::lock_guard lock(listMutex_);
+    if (cachedList_ && !ListMayHaveChanged()) return *cachedList_;
+    cachedList_.reset();
+    if (!watch_) {
+        // Watch first, then list: a change in between is reported, not lost.
+        std::string error;
+        UniqueFd socket = ConnectHubSocket(path_, error);
+        if (socket) {
+            HubChannel channel(std::move(socket));
+            Json::Value answer;
+            if (channel.Send(Request("watch"), -1, timeoutMs_) &&
+                channel.Receive(answer, nullptr, timeoutMs_) == HubChannel::Status::Message &&
+                answer["ok"].asBool()) {
+                watch_.emplace(std::move(channel));
+            }
+        }
+    }
+    std::vector<hid::VirtualInterface> list = FetchList();
+    if (watch_) cachedList_ = list;
+    return list;
+}
+
+bool RemoteHub::ListMayHaveChanged() {
+    if (!watch_) return true;
+    pollfd fd{watch_->Fd(), POLLIN, 0};
+    if (::poll(&fd, 1, 0) == 0) return false;
+    // Read what came; anything but news (the server went away) ends the watch.
+    const HubChannel::Status filled = watch_->Fill();
+    Json::Value message;
+    while (watch_->TakeMessage(message, nullptr) == HubChannel::Status::Message) {
+    }
+    if (filled == HubChannel::Status::Closed || filled == HubChannel::Status::Error) {
+        watch_.reset();
+    }
+    return true;
+}
+
+std::vector<hid::VirtualInterface> RemoteHub::FetchList() {
+    ++listFetches_;
     std::vector<hid::VirtualInterface> list;
     HubReply reply = ListInterfaces();
     if (!reply.ok || !reply.body["interfaces"].isArray()) return list;

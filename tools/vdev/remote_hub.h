@@ -3,11 +3,17 @@
 // The client of a halvorn-vdev server: the VirtualHub the program's virtual
 // backend uses when the emulators run in another process, and the calls the
 // command-line client makes. Each call opens its own short connection, so a
-// server that restarts is simply found again; every wait is bounded.
+// server that restarts is simply found again; every wait is bounded. List
+// also keeps one watch connection open and asks again only after the server
+// reported a change on it (or the connection ended), so that the device
+// watcher's frequent passes cost nothing while nothing changes.
 
 #include <json/value.h>
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -38,6 +44,9 @@ public:
     std::vector<hid::VirtualInterface> List() override;
     UniqueFd Connect(const std::string& device, int interfaceNumber) override;
 
+    // How often List asked the server, for tests and diagnostics.
+    int ListFetches() const { return listFetches_.load(); }
+
     // One request and its answer.
     HubReply Call(const Json::Value& request) const;
 
@@ -53,8 +62,17 @@ public:
     HubReply Act(const std::string& device, const Json::Value& action) const;
 
 private:
+    std::vector<hid::VirtualInterface> FetchList();
+    // Whether the cached list may be stale: a change was reported, or the
+    // watch connection is gone (then it is opened again).
+    bool ListMayHaveChanged();
+
     std::string path_;
     int timeoutMs_;
+    std::mutex listMutex_;
+    std::optional<HubChannel> watch_;
+    std::optional<std::vector<hid::VirtualInterface>> cachedList_;
+    std::atomic<int> listFetches_{0};
 };
 
 }  // namespace halvorn::vdev

@@ -13,6 +13,7 @@
 #include "platform/ui/qt/qt_canvas.h"
 #include "platform/ui/qt/qt_input.h"
 #include "platform/ui/qt/qt_window_system.h"
+#include "platform/ui/qt/x11_window_state.h"
 
 namespace halvorn::ui {
 
@@ -250,6 +251,7 @@ void QtWindowFrame::Raise() {
 
 void QtWindowFrame::SetTopmost(bool topmost) {
     if (!widget_) return;
+    if (widget_->isVisible() && RequestKeepAbove(*widget_, topmost)) return;
     // Changing a flag hides a shown window: show it again where it was.
     const bool visible = widget_->isVisible();
     const QPoint where = widget_->pos();

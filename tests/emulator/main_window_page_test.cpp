@@ -1,0 +1,138 @@
+// The main window with the shipped skin and a virtual keyboard plugged in:
+// the keyboard page as the window builds it, with its profile panel and its
+// setting tabs, driven by clicks as a user drives it.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/main_wnd.h"
+#include "app/message_ids.h"
+#include "controls/picture_controls.h"
+#include "models/keyboard_device.h"
+#include "panels/register_panels.h"
+#include "platform/hid/virtual_backend.h"
+#include "platform/loop/fake_loop.h"
+#include "platform/ui/controls/combo.h"
+#include "platform/ui/controls/layouts.h"
+#include "platform/ui/headless_window_system.h"
+#include "platform/ui/ui_context.h"
+#include "tests/support/profile_test_files.h"
+#include "tests/support/ui_actions.h"
+#include "tools/vdev/keyboard_firmware.h"
+#include "tools/vdev/virtual_bus.h"
+
+namespace halvorn {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::filesystem::path RepoFolder() {
+    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
+}
+
+class MainWindowPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterPictureControls(context.Factory());
+        RegisterPanelControls(context.Factory());
+        context.SetSkinFolder(RepoFolder() / "skin");
+        context.Resources().Load(RepoFolder() / "skin" / "res.xml");
+        std::filesystem::create_directories(data.Path() / "user");
+        system.SetScreenSize({1366, 768});
+        window = std::make_unique<CMainWnd>(context, loop, system,
+                                            MainWndEnvironment{
+                                                .backend = backend,
+                                                .dataRoot = data.Path() / "user",
+                                                .defaultData = RepoFolder() / "DefaultData",
+                                                .settingsFile = {},
+                                            });
+        ASSERT_TRUE(window->Create(nullptr, kProgramName)) << window->CreateError();
+        keyboard = bus.Plug("keyboard", vdev::MakeKeyboard());
+        ASSERT_TRUE(PumpUntil([&] { return window->Devices()->CurrentDevice() != nullptr; }))
+            << "the keyboard's page was not shown";
+        page = window->Devices()->CurrentDevice();
+    }
+
+    void TearDown() override {
+        if (window) window->Shutdown();
+    }
+
+    bool PumpUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            loop.RunPendingWithin(10ms);
+            loop.Advance(10ms);
+        }
+        return true;
+    }
+
+    template <typename T>
+    T& Control(std::string_view name) {
+        auto* found = dynamic_cast<T*>(page->FindSubControl(name));
+        if (found == nullptr) ADD_FAILURE() << "no " << name << " on the page";
+        return *found;
+    }
+
+    int PageOf(std::string_view tabs) { return Control<ui::CTabLayoutUI>(tabs).GetCurSel(); }
+
+    test::TempDir data;
+    vdev::VirtualBus bus;
+    hid::VirtualBackend backend{bus};
+    ui::UiContext context;
+    loop::FakeLoop loop;
+    ui::HeadlessWindowSystem system{loop};
+    std::unique_ptr<CMainWnd> window;
+    std::shared_ptr<vdev::VirtualDevice> keyboard;
+    COvantisUSBDevice* page = nullptr;
+};
+
+TEST_F(MainWindowPageTest, ThePageHasItsProfilePanelOnTheFirstProfile) {
+    auto& combo = Control<ui::CComboUI>("device_profile_combo");
+    ASSERT_EQ(combo.GetCount(), 1);
+    EXPECT_EQ(combo.GetText(), "profile1");
+    EXPECT_TRUE(Control<ui::COptionUI>("deng_Op_tab").IsSelected());
+    EXPECT_FALSE(Control<ui::COptionUI>("cursor_Op_tab").IsVisible());
+    EXPECT_FALSE(Control<ui::COptionUI>("6533_voice_Op_tab").IsVisible());
+
+    // A new profile from the tools row, kept in the keyboard's list.
+    ASSERT_TRUE(ui::testing::Click(Control<ui::CButtonUI>("profile_fun_spread_btn")));
+    loop.RunPending();
+    window->PaintManager().Layout();  // the row that just appeared
+    ASSERT_TRUE(ui::testing::Click(Control<ui::CButtonUI>("device_add_btn")));
+    loop.RunPending();
+    EXPECT_EQ(combo.GetCount(), 2);
+    EXPECT_EQ(combo.GetText(), "profile1");
+}
+
+TEST_F(MainWindowPageTest, EachSettingTabShowsItsPage) {
+    const struct {
+        const char* tab;
+        int functionPage;
+        int keyFunctionPage;  // -1: not looked at
+        int functionSwitch;
+    } cases[] = {
+        {"key_Op_tab", 0, 1, CMainWnd::kKeyAssignView},
+        {"macro_Op_tab", 1, -1, CMainWnd::kMacroView},
+        {"system_Op_tab", 2, -1, CMainWnd::kSystemView},
+        {"deng_Op_tab", 0, 0, CMainWnd::kLightingView},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tab);
+        ASSERT_TRUE(ui::testing::SelectOption(Control<ui::COptionUI>(c.tab)));
+        loop.RunPending();
+        EXPECT_EQ(PageOf("device_function_switch"), c.functionPage);
+        if (c.keyFunctionPage >= 0) {
+            EXPECT_EQ(PageOf("device_key_function_switch"), c.keyFunctionPage);
+        }
+        EXPECT_EQ(page->GetFunctionSwitch(), c.functionSwitch);
+    }
+}
+
+}  // namespace
+}  // namespace halvorn
