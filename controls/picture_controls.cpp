@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "controls/combo_edit_container_element.h"
 #include "controls/device_key_button.h"
 #include "controls/hand_img_button.h"
 #include "controls/hand_img_select_button.h"
@@ -27,6 +28,7 @@ void RegisterPictureControls(ui::ControlFactory& factory) {
     Add<CHandImgButtonUI>(factory, "CHandImgButtonUI");
     Add<CHandImgSelectButtonUI>(factory, "CHandImgSelectButtonUI");
     Add<CRedioMacroButtonUI>(factory, "CRedioMacroButtonUI");
+    Add<CComboEditContainerElementUI>(factory, "CComboEditContainerElementUI");
 }
 
 }  // namespace halvorn

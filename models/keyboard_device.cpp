@@ -221,8 +221,8 @@ void COvantisKeyboardDevice::ValidateMacroKeys() {
 void COvantisKeyboardDevice::RefreshPage() {
     LoadDefaults();
     RebuildKeyDescriptions();
-    // The lighting, audio and system panels take the records here once the
-    // page has them.
+    ShowSystemSettings();
+    PageRefreshed();  // the lighting and key panels
 }
 
 void COvantisKeyboardDevice::LoadDefaults() {
@@ -314,8 +314,10 @@ void COvantisKeyboardDevice::RebuildKeyDescriptions() {
         button->SetToolTip(text->tooltip);
         button->SetKeyDefault(text->keyDefault);
     }
-    // The system panel's repeat-delay label and try-out hint are refreshed
-    // here once the page has them.
+    // The system tab's built texts are translated too, so they follow a
+    // change of language with the descriptions.
+    UpdateRepeatDelayLabel(system_.repeatDelay);
+    SetRepeatInputTip();
 }
 
 }  // namespace halvorn

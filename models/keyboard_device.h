@@ -25,6 +25,12 @@
 
 namespace halvorn {
 
+namespace ui {
+class COptionUI;
+class CSliderUI;
+class CEditUI;
+}  // namespace ui
+
 namespace keyboard_message {
 // Posted by a listener to the device's own loop target.
 inline constexpr uint32_t kSyncRequest = 0x0400 + 0x41;  // wParam: the event value
@@ -78,6 +84,11 @@ public:
     void AudioLevelsInput(std::span<const int32_t> values) override;
     void BuildKeyLightMap() override;
     LightModeRecord GetLightInfo() const override;
+    // keyboard_key_assign.cpp: the key list (indices 0..125 carry assignments).
+    std::optional<KeyAssignRecord> GetKeyAssignment(int index) const override;
+    std::vector<KeyAssignRecord> GetKeyAssignments() const override { return keyList_; }
+    bool SetKeyAssignment(const KeyAssignRecord& record) override;
+    void RefreshKeyLabels() override { RebuildKeyDescriptions(); }
     bool AttachInputChannel(const std::string& path, uint16_t kind) override;
     void DetachInputChannel(uint16_t kind) override;
     void StopThreads() override;
@@ -130,6 +141,32 @@ public:
     // Rebuilds the key buttons' descriptions from the key list.
     void RebuildKeyDescriptions();
 
+    // --- The system tab (keyboard_system_settings.cpp). -------------------------
+    // Each control is looked up by name on first use and kept; a control the
+    // page lacks is skipped (its getter reports false, or the held value).
+    void SetWinLock(bool on);
+    bool GetWinLock();
+    void SetWFlag(bool on);
+    bool GetWFlag();
+    void SetKey6Flag(bool on);
+    bool GetKey6Flag();
+    void SetRepeatRate(int value);
+    int GetRepeatRate();
+    // A value outside 0..3 shows as 0. Selects that option, clears the others
+    // and updates the delay label.
+    void SetRepeatDelay(int value);
+    // "Repeat_Delay_Time" translated, then (value + 1) * 250 and "ms".
+    void UpdateRepeatDelayLabel(int value);
+    // A value outside 0..3 shows as 0.
+    void SetPollingRate(int value);
+    void ClearRepeatInput();
+    // The try-out box's tip: "Repeat_input_text" translated.
+    void SetRepeatInputTip();
+    // Shows the held system settings in every control of the tab.
+    void ShowSystemSettings();
+    // Holds the record and puts it into the profile data (not saved).
+    void SetSystemSettings(const KeyboardSystemRecord& record);
+
     void StartLightThread();
     void StopLightThread();
 
@@ -148,6 +185,8 @@ private:
     void OnDeviceMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
     int MacroCount() const;
     void TakeProfileRecords();
+    // keyboard_system_settings.cpp: a language text through "text_test".
+    std::string TranslateText(std::string_view key);
 
     CKeyboardProfiledata profile_;
     std::string profileUuid_;
@@ -167,6 +206,20 @@ private:
     std::atomic<uint32_t> lastEvent_{0};
     std::array<uint8_t, 6> powerStatus_{};
 
+    // The system tab's controls, found on first use.
+    struct SystemTabControls {
+        ui::COptionUI* winLock = nullptr;
+        ui::COptionUI* wFlag = nullptr;
+        ui::COptionUI* key6 = nullptr;
+        ui::CSliderUI* repeatRate = nullptr;
+        std::array<ui::COptionUI*, 4> repeatDelay{};
+        std::array<ui::COptionUI*, 4> polling{};
+        ui::CControlUI* delayLabel = nullptr;
+        ui::CEditUI* repeatInput = nullptr;
+        ui::CControlUI* textLabel = nullptr;
+    };
+    SystemTabControls systemTab_;
+
     // The engine and its inputs, under engineLock (light thread and UI thread).
     mutable std::mutex engineLock_;
     lighting::LightingEngine engine_;
@@ -174,8 +227,8 @@ private:
     std::atomic<int> effectCode_{0};
     WorkerThread lightThread_;
     std::atomic<bool> lightQuiet_{false};  // nothing changed for a while
-    WorkerThread listeners_[2];  // wired and receiver event interfaces
-    std::mutex eventOwner_;      // guards opening and closing of the event channels
+    WorkerThread listeners_[2];            // wired and receiver event interfaces
+    std::mutex eventOwner_;                // guards opening and closing of the event channels
 };
 
 }  // namespace halvorn

@@ -16,8 +16,10 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -126,6 +128,22 @@ public:
     // and the light record.
     virtual void BuildKeyLightMap() {}
     virtual LightModeRecord GetLightInfo() const;
+    // Key assignments, for the key assignment panel. The pair of key
+    // `index` (position = the index), or none when the key carries none.
+    virtual std::optional<KeyAssignRecord> GetKeyAssignment(int index) const {
+        (void)index;
+        return std::nullopt;
+    }
+    virtual std::vector<KeyAssignRecord> GetKeyAssignments() const { return {}; }
+    // Takes the current assignment of key `record.position` (its default
+    // stays) into the device and its profile data, not yet saved; false when
+    // the key carries none.
+    virtual bool SetKeyAssignment(const KeyAssignRecord& record) {
+        (void)record;
+        return false;
+    }
+    // Rebuilds the descriptions the key buttons show.
+    virtual void RefreshKeyLabels() {}
 
     // --- Configuration (UI thread). ------------------------------------------
     void SetLayoutFile(std::string file) { layoutFile_ = std::move(file); }
@@ -168,6 +186,12 @@ public:
     void SetOptionEntry(ui::CControlUI* entry) { optionEntry_ = entry; }
     ui::CControlUI* OptionEntry() const { return optionEntry_; }
     void SetLightPanel(ui::CControlUI* panel) { lightPanel_ = panel; }
+    // Called at the end of each page refresh (after a connect, a profile
+    // load, a sync): the panels show the records again.
+    void SetRefreshHandler(std::function<void()> handler) { refreshed_ = std::move(handler); }
+    void PageRefreshed() {
+        if (refreshed_) refreshed_();
+    }
     ui::CControlUI* LightPanel() const { return lightPanel_; }
     // The input collections; each device class opens and listens.
     virtual bool AttachInputChannel(const std::string& path, uint16_t kind) {
@@ -275,6 +299,7 @@ protected:
     InterfaceSlot identity_;
 
     std::atomic<int> syncLighting_{0};
+    std::function<void()> refreshed_;
     std::atomic<int> lightControl_{1};
     std::atomic<int> windowActive_{1};
     std::atomic<int> powerPollPaused_{0};

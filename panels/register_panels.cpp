@@ -3,6 +3,9 @@
 #include <memory>
 
 #include "panels/device_profile_ui.h"
+#include "panels/keyset/key_set_control_ui.h"
+#include "panels/light/light_control_ui.h"
+#include "panels/macro/macro_control_ui.h"
 #include "platform/ui/ui_context.h"
 
 namespace halvorn {
@@ -10,6 +13,9 @@ namespace halvorn {
 void RegisterPanelControls(ui::ControlFactory& factory) {
     // By their C++ names; the factory knows them by their class strings.
     factory.Register("CDeviceProfileUI", [] { return std::make_unique<CDeviceProfileUI>(); });
+    factory.Register("CLightControlUI", [] { return std::make_unique<CLightControlUI>(); });
+    factory.Register("CMacroControlUI", [] { return std::make_unique<CMacroControlUI>(); });
+    factory.Register("CKeySetControlUI", [] { return std::make_unique<CKeySetControlUI>(); });
 }
 
 }  // namespace halvorn

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "controls/picture_controls.h"
@@ -31,8 +32,9 @@ inline std::filesystem::path ShippedDefaultData() {
 }
 
 // The page: the picture holds a key button per key index (its user data
-// names the key's light dot) and the hidden translation label.
-inline std::string KeyboardPageXml() {
+// names the key's light dot) and the hidden translation label; `extra`
+// (more of the page, such as an <Include>) follows the label.
+inline std::string KeyboardPageXml(std::string_view extra = {}) {
     std::string xml =
         "<Window size=\"1200,600\"><VerticalLayout>"
         "<OvantisKeyboardDevice name=\"keyboard_page\">"
@@ -44,8 +46,9 @@ inline std::string KeyboardPageXml() {
     }
     xml +=
         "</SelectPanel>"
-        "<Label name=\"text_test\" visible=\"false\"/>"
-        "</OvantisKeyboardDevice></VerticalLayout></Window>";
+        "<Label name=\"text_test\" visible=\"false\"/>";
+    xml += extra;
+    xml += "</OvantisKeyboardDevice></VerticalLayout></Window>";
     return xml;
 }
 
@@ -88,7 +91,7 @@ protected:
             return std::make_unique<COvantisKeyboardDevice>(kb.backend);
         });
         ui.context.Language().Set("Key_Set", " -> ");
-        ASSERT_NE(ui.Show(KeyboardPageXml()), nullptr) << ui.builder.Error();
+        ASSERT_NE(ui.Show(KeyboardPageXml(pageExtra)), nullptr) << ui.builder.Error();
         device = ui.Find<COvantisKeyboardDevice>("keyboard_page");
         ASSERT_NE(device, nullptr);
         device->SetDataFolder(data.Path());
@@ -144,6 +147,7 @@ protected:
     }
 
     VirtualKeyboard kb;
+    std::string pageExtra;  // set before SetUp: more of the page (KeyboardPageXml)
     test::TempDir data;
     ui::testing::HeadlessUi ui;
     COvantisKeyboardDevice* device = nullptr;

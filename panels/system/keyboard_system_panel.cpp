@@ -1,0 +1,120 @@
+#include "panels/system/keyboard_system_panel.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "device/supported_interfaces.h"
+#include "models/keyboard_device.h"
+#include "platform/trace/trace.h"
+#include "platform/ui/controls/option.h"
+#include "platform/ui/controls/slider.h"
+#include "profile/text_utils.h"
+
+namespace halvorn {
+
+namespace {
+
+constexpr std::string_view kPollingPrefix = "polling_rate_option_";
+constexpr std::string_view kRepeatDelayPrefix = "repeat_delay_check_";
+constexpr std::string_view kKey6Option = "6flag_option";
+constexpr std::string_view kWFlagOption = "wflag_option";
+constexpr std::string_view kWinLockOption = "winlockflag_option";
+constexpr std::string_view kRepeatRateSlider = "repeat_rate_slider";
+constexpr int kChoiceCount = 4;
+
+enum class Write { kProfileOnly, kAndKeyboard };
+
+void Store(COvantisKeyboardDevice& keyboard, const KeyboardSystemRecord& record, Write write) {
+    keyboard.SetSystemSettings(record);
+    keyboard.SaveProfile();
+    if (write == Write::kProfileOnly) return;
+    const int result = keyboard.WriteSettings(0, 0, 0, 0, 0);
+    if (result != kResultOk)
+        Trace("keyboard system settings not written: " + std::to_string(result));
+}
+
+uint16_t Flag(const ui::COptionUI& option) { return option.IsSelected() ? 1 : 0; }
+
+// A numbered option chosen: the polling rate or the repeat delay. `clicked`:
+// a click on the option that already shows, which chooses it only when the
+// held value differs (a stored value out of range shows as option 0, and
+// clicking that option must store 0).
+bool HandleChoice(const ui::COptionUI& option, COvantisKeyboardDevice& keyboard, bool clicked) {
+    std::string prefix;
+    int number = 0;
+    if (!SplitNameIndex(option.GetName(), prefix, number)) return false;
+    const bool polling = SameTextIgnoringCase(prefix, kPollingPrefix);
+    const bool delay = SameTextIgnoringCase(prefix, kRepeatDelayPrefix);
+    // Only the option that became selected stands for a choice; numbers the
+    // tab does not offer would be stored while option 0 shows.
+    if ((!polling && !delay) || number < 0 || number >= kChoiceCount) return false;
+    if (!option.IsSelected()) return false;
+    KeyboardSystemRecord record = keyboard.SystemSettings();
+    if (clicked && (polling ? record.pollingRate : record.repeatDelay) == number) return false;
+    if (polling) {
+        keyboard.SetPollingRate(number);
+        record.pollingRate = static_cast<uint16_t>(number);
+        Store(keyboard, record, Write::kAndKeyboard);
+    } else {
+        keyboard.SetRepeatDelay(number);
+        record.repeatDelay = static_cast<uint16_t>(number);
+        Store(keyboard, record, Write::kProfileOnly);
+    }
+    return true;
+}
+
+bool HandleFlag(const ui::COptionUI& option, COvantisKeyboardDevice& keyboard) {
+    const std::string& name = option.GetName();
+    KeyboardSystemRecord record = keyboard.SystemSettings();
+    if (name == kKey6Option) {
+        record.key6Flag = Flag(option);
+    } else if (name == kWFlagOption) {
+        record.wFlag = Flag(option);
+    } else if (name == kWinLockOption) {
+        record.winFlag = Flag(option);
+    } else {
+        return false;
+    }
+    Store(keyboard, record, Write::kAndKeyboard);
+    return true;
+}
+
+bool HandleRepeatRate(const ui::CSliderUI& slider, COvantisKeyboardDevice& keyboard) {
+    if (slider.GetName() != kRepeatRateSlider) return false;
+    // The record holds 16 bits; a skin range beyond them is cut, not wrapped.
+    const int value = std::clamp(slider.GetValue(), 0, int{std::numeric_limits<uint16_t>::max()});
+    KeyboardSystemRecord record = keyboard.SystemSettings();
+    record.repeat = static_cast<uint16_t>(value);
+    Store(keyboard, record, Write::kProfileOnly);
+    return true;
+}
+
+}  // namespace
+
+bool HandleKeyboardSystemNotify(const ui::TNotifyUI& msg, COvantisUSBDevice& device) {
+    if (msg.sender == nullptr || device.Kind() != device_kind::kKeyboard) return false;
+    auto* keyboard = dynamic_cast<COvantisKeyboardDevice*>(&device);
+    // A control of another page (the mouse has polling options too) is not ours.
+    if (keyboard == nullptr || DeviceOf(msg.sender) != &device) return false;
+    if (msg.type == ui::notify_type::kSelectChanged) {
+        const auto* option = dynamic_cast<const ui::COptionUI*>(msg.sender);
+        if (option == nullptr) return false;
+        return HandleChoice(*option, *keyboard, false) || HandleFlag(*option, *keyboard);
+    }
+    if (msg.type == ui::notify_type::kClick) {
+        // A click that selects an option comes before its "selectchanged":
+        // the option is not selected yet, so only a click on the shown one acts.
+        const auto* option = dynamic_cast<const ui::COptionUI*>(msg.sender);
+        return option != nullptr && HandleChoice(*option, *keyboard, true);
+    }
+    if (msg.type == ui::notify_type::kValueChanged) {
+        const auto* slider = dynamic_cast<const ui::CSliderUI*>(msg.sender);
+        return slider != nullptr && HandleRepeatRate(*slider, *keyboard);
+    }
+    return false;
+}
+
+}  // namespace halvorn

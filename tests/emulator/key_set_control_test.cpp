@@ -1,0 +1,150 @@
+// The key assignment panel on a keyboard page, driven as a user would, with
+// its download reaching the virtual keyboard.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "models/keyboard_device.h"
+#include "panels/keyset/key_set_control_ui.h"
+#include "panels/register_panels.h"
+#include "platform/fs/json_file.h"
+#include "platform/ui/controls/combo.h"
+#include "tests/support/keyboard_page.h"
+
+namespace halvorn {
+namespace {
+
+using testing::KeyboardPageTest;
+using ui::testing::Click;
+using ui::testing::PickComboItem;
+
+constexpr int kKeyA = 64;  // key index of A (20 00 04)
+
+class RecordingPrompts : public IPrompts {
+public:
+    bool Confirm(std::string_view) override { return false; }
+    void Inform(std::string_view textId, std::optional<int> arg) override {
+        shown.push_back(std::string(textId) + (arg ? " " + std::to_string(*arg) : ""));
+    }
+    std::vector<std::string> shown;
+};
+
+// The page of the fixture with the skin's key panel added to it, every
+// notification routed to the panel as the main window does.
+class KeySetControlTest : public KeyboardPageTest, public ui::INotifyUI {
+protected:
+    void SetUp() override {
+        KeyboardPageTest::SetUp();
+        ui.context.SetSkinFolder(testing::ShippedDefaultData().parent_path() / "skin");
+        RegisterPanelControls(ui.context.Factory());
+        auto* built = ui.builder.CreateInto("XML/CustomControlXML/KeySetControl.xml", nullptr,
+                                            ui.manager, *device);
+        panel = dynamic_cast<CKeySetControlUI*>(built);
+        ASSERT_NE(panel, nullptr) << ui.builder.Error();
+        // The picture and the panel share the page's width: room for both.
+        ui.manager.SetClientSize({1600, 600});
+        ui.manager.AddNotifier(this);
+        Connect();
+        panel->SetDeviceKind(CKeySetControlUI::kKeyboardKind);
+        panel->SetPrompts(&prompts);
+    }
+    void TearDown() override { ui.manager.RemoveNotifier(this); }
+    void Notify(ui::TNotifyUI& msg) override { panel->HandleNotify(msg, *device); }
+
+    ui::CControlUI& Control(std::string_view name) {
+        ui::CControlUI* c = panel->FindSubControl(name);
+        if (c == nullptr) throw std::runtime_error("no control " + std::string(name));
+        return *c;
+    }
+    ui::CComboUI& Combo(std::string_view name) {
+        return dynamic_cast<ui::CComboUI&>(Control(name));
+    }
+    bool PickFunction(int page) {
+        ui::CComboUI& combo = Combo("keyset_function_combo");
+        for (int i = 0; i < combo.GetCount(); ++i) {
+            if (combo.GetItemAt(i)->GetUserData() == std::to_string(page)) {
+                const bool picked = PickComboItem(combo, i);
+                ui.manager.Layout();
+                return picked;
+            }
+        }
+        return false;
+    }
+    bool SelectKey(int index) {
+        const bool selected = panel->SelectKey(*device, index);
+        ui.manager.Layout();
+        return selected;
+    }
+    bool Download() {
+        ui.manager.Layout();
+        return Click(Control("key_butt_prosave"));
+    }
+    KeyCode TableAt(int key) const {
+        const int q = device->KeyPositions()[key];
+        const auto table = kb.Firmware([](auto& fw) { return fw.KeyTable(); });
+        return {table.at(3 * q), table.at(3 * q + 1), table.at(3 * q + 2)};
+    }
+    uint32_t StoredAssignment(int key) const {
+        const Json::Value doc = ReadJsonValue(device->ProfilePath());
+        return doc["Device"][0]["KeyList"][key]["Assignment"].asUInt();
+    }
+
+    CKeySetControlUI* panel = nullptr;
+    RecordingPrompts prompts;
+};
+
+TEST_F(KeySetControlTest, AReassignedKeyReachesTheKeyboardOnDownload) {
+    ASSERT_TRUE(SelectKey(kKeyA));
+    EXPECT_EQ(panel->SelectedFunctionPage(), keyset::page::kDefault);
+    ASSERT_TRUE(PickFunction(keyset::page::kCombination));
+    ASSERT_TRUE(PickComboItem(Combo("keyset_combokey_combo"), 4));  // Ctrl + C
+    // Not on the keyboard before the download.
+    EXPECT_EQ(TableAt(kKeyA), (KeyCode{0x20, 0x00, 0x04}));
+
+    ASSERT_TRUE(Download());
+    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_EQ(TableAt(kKeyA), (KeyCode{0x20, 0x01, 0x06}));
+    EXPECT_EQ(StoredAssignment(kKeyA), 0x200106u);
+    EXPECT_FALSE(panel->KeyEditPending());
+    EXPECT_EQ(ConfigDepth(), 0);
+}
+
+TEST_F(KeySetControlTest, AMacroKeyIsDownloadedWithItsMacro) {
+    WriteMacros({{{MacroAction::kDown, 0, 4, 10}, {MacroAction::kUp, 0, 4, 0}}});
+    device->LoadDefaults();
+    panel->FillMacroList(device->MacroNames());
+    ASSERT_TRUE(SelectKey(kKeyA));
+    ASSERT_TRUE(PickFunction(keyset::page::kMacro));
+    ASSERT_TRUE(PickComboItem(Combo("keyset_macro_combo"), 0));
+    ASSERT_TRUE(Download());
+    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_EQ(TableAt(kKeyA), (KeyCode{0x70, 0, 0}));  // slot 0
+    EXPECT_TRUE(kb.Firmware([](auto& fw) { return fw.MacroBlockValid(); }));
+}
+
+TEST_F(KeySetControlTest, TheDefaultButtonPutsTheKeyBackOnTheKeyboard) {
+    ASSERT_TRUE(SelectKey(kKeyA));
+    ASSERT_TRUE(PickFunction(keyset::page::kMedia));
+    ASSERT_TRUE(PickComboItem(Combo("keyset_media_combo"), 1));  // play/pause
+    ASSERT_TRUE(Download());
+    ASSERT_EQ(TableAt(kKeyA), (KeyCode{0x30, 0xCD, 0x00}));
+
+    ui.manager.Layout();
+    ASSERT_TRUE(Click(Control("key_butt_keydefalut")));
+    EXPECT_EQ(TableAt(kKeyA), (KeyCode{0x20, 0x00, 0x04}));
+    EXPECT_EQ(StoredAssignment(kKeyA), 0x200004u);
+    EXPECT_EQ(panel->SelectedFunctionPage(), keyset::page::kDefault);
+}
+
+TEST_F(KeySetControlTest, KeysWithoutAssignmentAreNotOffered) {
+    // Indices from 126 on carry lights only.
+    EXPECT_FALSE(SelectKey(130));
+    EXPECT_FALSE(Control("keyset_layout").IsVisible());
+}
+
+}  // namespace
+}  // namespace halvorn
