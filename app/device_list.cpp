@@ -293,6 +293,7 @@ void DeviceList::SelectOption(int optionIndex, bool visible, bool select) {
     if (visibleCount <= 1) {
         for (COvantisUSBDevice* page : pages_) page->SetSyncLighting(false);
     }
+    if (env_.visibleEntriesChanged) env_.visibleEntriesChanged(visibleCount);
     int synchro = 0;
     for (const CDeviceOptionUI* e : entries_) synchro += e->IsVisible() && e->Synchro() ? 1 : 0;
     if (synchro < 2) {

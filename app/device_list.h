@@ -46,6 +46,8 @@ struct DeviceListEnvironment {
     // Called once a page is built and initialised: the main window wires its
     // panels.
     std::function<void(COvantisUSBDevice&)> pageMade = {};
+    // Called after each change of the shown entries, with their number.
+    std::function<void(int)> visibleEntriesChanged = {};
 };
 
 class DeviceList {

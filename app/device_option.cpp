@@ -217,7 +217,7 @@ void CDeviceOptionUI::OnLightTimer() {
     // not painted again every 5 ms.
     device_->OnDeviceTimer(device_timer::kRefreshLights);
     if (device_->CommandProtocol().ReceiverMode()) return;
-    // A streamed effect needs the 5 ms frames; a preview is smooth at 60 Hz.
+    // A streamed effect needs the 5 ms frames; a preview is smooth at 30 Hz.
     if (const int period = device_->LightRefreshMs(); period != lightRefreshMs_) {
         lightRefreshMs_ = period;
         SetTimer(device_timer::kRefreshLights, period);

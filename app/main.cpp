@@ -9,6 +9,7 @@
 #include <sys/signalfd.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QSocketNotifier>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +29,7 @@
 #include "platform/hid/hidraw_backend.h"
 #include "platform/hid/virtual_backend.h"
 #include "platform/ipc/ipc_bus.h"
+#include "platform/ipc/sleep_monitor.h"
 #include "platform/loop/qt/qt_message_loop.h"
 #include "platform/settings/settings_file.h"
 #include "platform/trace/trace.h"
@@ -35,6 +37,10 @@
 #include "platform/ui/qt/qt_fonts.h"
 #include "platform/ui/qt/qt_window_system.h"
 #include "tools/vdev/remote_hub.h"
+
+#ifdef HALVORN_HAVE_X11_INPUT
+#include "platform/input/x11/x11_input_capture.h"
+#endif
 
 #ifndef HALVORN_SOURCE_SKIN_DIR
 #define HALVORN_SOURCE_SKIN_DIR ""
@@ -48,6 +54,15 @@ const std::vector<std::string> kFontFiles = {"Simplified_Chinese.ttf", "Lanterna
                                              "NotoSansCJKtc-Regular.otf"};
 
 // The installed program's skin beside it, else the source tree's in a build.
+// On X11 the keyboard and buttons are captured through the X server; on any
+// other desktop capture does not start and the panels say so.
+std::unique_ptr<input::InputCapture> MakeInputCapture() {
+#ifdef HALVORN_HAVE_X11_INPUT
+    if (QGuiApplication::platformName() == "xcb") return input::MakeX11InputCapture();
+#endif
+    return input::MakeNullInputCapture();
+}
+
 std::filesystem::path FindSkinFolder(const std::filesystem::path& exeFolder) {
     std::vector<std::filesystem::path> candidates;
     if (const char* dir = std::getenv("HALVORN_SKIN_DIR"); dir != nullptr && *dir != '\0') {
@@ -130,6 +145,8 @@ int Run(int argc, char** argv) {
     ui::QtFileDialogs dialogs;
     int code = 0;
     {
+        // Key and button capture for the key assignment and the macro editor.
+        const std::unique_ptr<input::InputCapture> capture = MakeInputCapture();
         CMainWnd window(context, loop, system,
                         MainWndEnvironment{
                             .backend = *devices.backend,
@@ -138,6 +155,7 @@ int Run(int argc, char** argv) {
                             .settingsFile = SettingsFile::DefaultPath(folders),
                             .ipc = instance.endpoint.get(),
                             .fileDialogs = &dialogs,
+                            .input = capture.get(),
                         });
         if (!window.Create(nullptr, kProgramName)) {
             std::fprintf(stderr, "halvorn-device: the main window cannot be made: %s\n",
@@ -145,6 +163,13 @@ int Run(int argc, char** argv) {
             return 0;
         }
         if (instance.endpoint) instance.endpoint->SetTarget(&loop, window.Id());
+        // The machine's sleep and wake as the window's power broadcast; ends
+        // before the window does.
+        const std::unique_ptr<ipc::SleepMonitor> sleepMonitor =
+            ipc::WatchSleep(loop, window.Id(),
+                            {.message = CMainWnd::kPowerBroadcast,
+                             .suspendWParam = CMainWnd::kPowerSuspend,
+                             .resumeWParam = CMainWnd::kPowerResume});
         window.CenterWindow();
         std::unique_ptr<QSocketNotifier> onSignal;
         if (signalFd) {

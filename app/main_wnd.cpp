@@ -11,6 +11,7 @@
 #include "app/message_ids.h"
 #include "device/supported_interfaces.h"
 #include "models/keyboard_device.h"
+#include "panels/capture/device_hook.h"
 #include "panels/device_profile_ui.h"
 #include "platform/fs/json_file.h"
 #include "platform/ipc/ipc_bus.h"
@@ -84,8 +85,10 @@ void CMainWnd::OnWindowInit() {
         .skinFolder = Context().SkinFolder(),
         .ownerWindow = Id(),
         .bringToFront = [this] { BringToFront(); },
+        .closeSecondaryWindows = [this] { EndCaptureForDroppedDevice(); },
         .layouts = this,
         .pageMade = [this](COvantisUSBDevice& page) { WirePanels(page); },
+        .visibleEntriesChanged = [this](int visible) { OfferSameMode(visible); },
     });
     devices_->CreateStartPages();
     screen_ = System().ScreenSize(Frame());
@@ -176,6 +179,7 @@ bool CMainWnd::RouteWhileAwake(uint32_t message, uintptr_t wParam, intptr_t lPar
         OnGameEvent(wParam, lParam);
         return true;
     }
+    if (RouteHookMessage(message, wParam, lParam)) return true;
     switch (message) {
         case message::kDeviceArrived:
             if (devices_) devices_->OnDeviceArrived(wParam);
@@ -194,7 +198,7 @@ bool CMainWnd::RouteWhileAwake(uint32_t message, uintptr_t wParam, intptr_t lPar
             return true;
         case message::kMenuClick:
             if (std::unique_ptr<ui::MenuCmd> command = TakeMenuClick(lParam)) {
-                OnMenuClick(*command);
+                if (!RouteMenuToPanels(*command)) OnMenuClick(*command);
             }
             return true;
         case message::kShowProgress:
@@ -210,7 +214,8 @@ bool CMainWnd::RouteWhileAwake(uint32_t message, uintptr_t wParam, intptr_t lPar
         case message::kReserved3330:
         case message::kShowSettings:  // the settings window joins here
         case message::kUpdateSeen:
-        case message::kHookControl:  // the input hooks join here
+        case message::kHookControl:
+            OnHookControl(wParam);
             return true;
         case ipc::kCopyDataMessage: {
             const auto* copy = reinterpret_cast<const ipc::CopyData*>(lParam);
@@ -478,7 +483,8 @@ void CMainWnd::Shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
     KillTimer(kGameLightTimer);
-    watcher_.Stop();  // gives up a report in flight at once
+    if (hook_) hook_->Uninstall();  // the keyboard goes back to the desktop first
+    watcher_.Stop();                // gives up a report in flight at once
     if (devices_) devices_->StopAll();
 }
 

@@ -25,6 +25,7 @@
 #include "device/device_watcher.h"
 #include "panels/prompts.h"
 #include "platform/hid/backend.h"
+#include "platform/input/input_capture.h"
 #include "platform/ui/file_dialogs.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/tray_icon.h"
@@ -36,7 +37,11 @@ namespace ipc {
 class IpcEndpoint;
 }
 
+class CDeviceHook;
 class CDeviceProfileUI;
+class CKeySetControlUI;
+class CMacroControlUI;
+class CLightControlUI;
 
 struct MainWndEnvironment {
     hid::Backend& backend;
@@ -45,6 +50,8 @@ struct MainWndEnvironment {
     std::filesystem::path settingsFile;  // where LANGUAGE is kept; empty: not remembered
     ipc::IpcEndpoint* ipc = nullptr;     // the lighting-owner notice goes out here
     ui::IFileDialogs* fileDialogs = nullptr;
+    // Desktop-wide key and button capture; none: capture never starts.
+    input::InputCapture* input = nullptr;
 };
 
 class CMainWnd : public ui::WindowImplBase, private IPrompts {
@@ -72,6 +79,9 @@ public:
     static constexpr int kMacroView = 3;
     static constexpr int kPointerView = 4;
     static constexpr int kSystemView = 5;
+    // The lighting panel's brightness and speed levels, 0 to 4.
+    static constexpr int kMaxBrightness = 4;
+    static constexpr int kMaxSpeed = 4;
 
     CMainWnd(ui::UiContext& context, loop::MessageLoop& loop, ui::IWindowSystem& system,
              MainWndEnvironment env);
@@ -121,6 +131,23 @@ private:
     void OnClick(ui::TNotifyUI& msg);
     bool RouteToPanels(ui::TNotifyUI& msg);
     CDeviceProfileUI* ProfilePanelOf(COvantisUSBDevice* page);
+    CKeySetControlUI* KeySetPanelOf(COvantisUSBDevice* page);
+    CLightControlUI* LightPanelOf(COvantisUSBDevice* page);
+    void OfferSameMode(int visibleEntries);
+    // capture_routes.cpp
+    CMacroControlUI* MacroPanelOf(COvantisUSBDevice* page);
+    void WireMacroPanel(COvantisUSBDevice& page);
+    CDeviceHook& Hook();
+    bool StartMacroCapture(int kind);
+    void StopMacroCapture();
+    void SetCaptureLocks(bool capturing);
+    void OnHookControl(uintptr_t install);
+    void EndCaptureForDroppedDevice();
+    bool RouteHookMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
+    void ShowPanelMenu(std::string_view layout);
+    bool RouteMenuToPanels(const ui::MenuCmd& command);
+    void ShowPageRecords(COvantisUSBDevice& page);
+    bool RouteKeyClick(COvantisUSBDevice& page, const ui::TNotifyUI& msg);
     // A new page's panels: folders, lists and the first tab.
     void WirePanels(COvantisUSBDevice& page);
     // Shows the page of setting tab `tab` and selects the tab.
@@ -142,6 +169,9 @@ private:
     std::unique_ptr<DeviceList> devices_;  // after watcher_: goes first
     std::unique_ptr<ui::ITrayIcon> tray_;
     std::unique_ptr<ui::CMenuWnd> trayMenu_;
+    std::unique_ptr<ui::CMenuWnd> panelMenu_;
+    std::unique_ptr<input::InputCapture> nullCapture_;  // when the program gives none
+    std::unique_ptr<CDeviceHook> hook_;                 // after the capture it uses
     int languageIndex_ = -1;
     bool lightControlOn_ = true;
     ui::Size screen_{};

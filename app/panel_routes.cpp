@@ -5,8 +5,13 @@
 #include <string>
 
 #include "app/main_wnd.h"
+#include "app/message_ids.h"
 #include "models/keyboard_device.h"
 #include "panels/device_profile_ui.h"
+#include "panels/keyset/key_set_control_ui.h"
+#include "panels/light/light_control_ui.h"
+#include "panels/macro/macro_control_ui.h"
+#include "panels/system/keyboard_system_panel.h"
 #include "platform/trace/trace.h"
 
 namespace halvorn {
@@ -25,7 +30,56 @@ constexpr TabPage kTabPages[] = {
     {"cursor_Op_tab", CMainWnd::kPointerView},
 };
 
+// The index N of a picture's key button "key_N", or -1.
+int KeyButtonIndex(const ui::CControlUI& control) {
+    const std::string& name = control.GetName();
+    constexpr std::string_view kPrefix = "key_";
+    if (!name.starts_with(kPrefix) || name.size() == kPrefix.size() || name.size() > 7) return -1;
+    int index = 0;
+    for (char c : std::string_view(name).substr(kPrefix.size())) {
+        if (c < '0' || c > '9') return -1;
+        index = index * 10 + (c - '0');
+    }
+    return index;
+}
+
+template <typename Panel>
+Panel* PanelOf(ui::CPaintManagerUI& manager, COvantisUSBDevice* page, std::string_view kind) {
+    if (page == nullptr) return nullptr;
+    for (ui::CControlUI* found : manager.FindSubControlsByClass(page, kind)) {
+        if (auto* panel = dynamic_cast<Panel*>(found)) return panel;
+    }
+    return nullptr;
+}
+
 }  // namespace
+
+CKeySetControlUI* CMainWnd::KeySetPanelOf(COvantisUSBDevice* page) {
+    return PanelOf<CKeySetControlUI>(PaintManager(), page, "KeySetControl");
+}
+
+CLightControlUI* CMainWnd::LightPanelOf(COvantisUSBDevice* page) {
+    return PanelOf<CLightControlUI>(PaintManager(), page, "LightControl");
+}
+
+// With one device or none there is nobody to share an effect with.
+void CMainWnd::OfferSameMode(int visibleEntries) {
+    if (!devices_) return;
+    for (COvantisUSBDevice* page : devices_->Pages()) {
+        if (CLightControlUI* light = LightPanelOf(page))
+            light->SetSameModeAllowed(visibleEntries > 1);
+    }
+}
+
+// What the page's panels show after its records changed.
+void CMainWnd::ShowPageRecords(COvantisUSBDevice& page) {
+    if (CLightControlUI* light = LightPanelOf(&page)) light->ShowDevice(page);
+    if (CKeySetControlUI* keys = KeySetPanelOf(&page)) {
+        if (auto* keyboard = dynamic_cast<COvantisKeyboardDevice*>(&page)) {
+            keys->FillMacroList(keyboard->MacroNames());
+        }
+    }
+}
 
 void CMainWnd::WirePanels(COvantisUSBDevice& page) {
     if (CDeviceProfileUI* profile = ProfilePanelOf(&page)) {
@@ -35,7 +89,51 @@ void CMainWnd::WirePanels(COvantisUSBDevice& page) {
             Trace("profile panel: no data folder for " + page.GetName());
         }
     }
+    if (CLightControlUI* light = LightPanelOf(&page)) {
+        page.SetLightPanel(light);
+        light->SetDeviceKind(page.Kind());
+        if (auto* keyboard = dynamic_cast<COvantisKeyboardDevice*>(&page)) {
+            std::vector<std::string> names;
+            std::vector<bool> visible;
+            for (const auto& effect : keyboard->EffectList()) {
+                names.push_back(effect.name);
+                visible.push_back(effect.visible);
+            }
+            light->FillModeList(names, visible, kMaxBrightness, kMaxSpeed);
+        }
+        light->SetScreenSize(screen_.cx, screen_.cy);
+        light->SetDevicesProvider(
+            [this] { return devices_ ? devices_->Pages() : std::vector<COvantisUSBDevice*>{}; });
+        light->SetSameModeAllowed(devices_ && devices_->VisibleEntryCount() > 1);
+        light->ShowDevice(page);
+    }
+    WireMacroPanel(page);
+    page.SetRefreshHandler([this, &page] { ShowPageRecords(page); });
+    if (CKeySetControlUI* keys = KeySetPanelOf(&page)) {
+        keys->SetDeviceKind(page.Kind());
+        keys->SetPrompts(this);
+        if (CMacroControlUI* macros = MacroPanelOf(&page)) {
+            keys->FillMacroList(macros->GetMacroNames());
+        } else if (auto* keyboard = dynamic_cast<COvantisKeyboardDevice*>(&page)) {
+            keys->FillMacroList(keyboard->MacroNames());
+        }
+        // The key edit's focus starts and ends the capture of one key.
+        keys->SetCaptureRequest(
+            [this](bool on) { PostMessage(message::kHookControl, on ? 1 : 0); });
+        keys->ShowPanel(false);
+    }
     ShowTab(page, "deng_Op_tab");
+}
+
+// A key of the picture: on the key page it becomes the key being edited.
+bool CMainWnd::RouteKeyClick(COvantisUSBDevice& page, const ui::TNotifyUI& msg) {
+    if (msg.type != ui::notify_type::kClick) return false;
+    const int key = KeyButtonIndex(*msg.sender);
+    if (key < 0 || page.FindSubControl(msg.sender->GetName()) != msg.sender) return false;
+    if (page.GetFunctionSwitch() == kKeyAssignView) {
+        if (CKeySetControlUI* keys = KeySetPanelOf(&page)) return keys->SelectKey(page, key);
+    }
+    return false;  // on the lighting page the lighting panel takes it
 }
 
 void CMainWnd::ShowTab(COvantisUSBDevice& page, std::string_view tab) {
@@ -56,12 +154,14 @@ CDeviceProfileUI* CMainWnd::ProfilePanelOf(COvantisUSBDevice* page) {
         if (panel == nullptr) continue;
         panel->SetPrompts(this);
         panel->SetFileDialogs(env_.fileDialogs, Frame());
-        panel->SetProfileHandler([page, panel](ProfileEvent) {
-            if (auto* keyboard = dynamic_cast<COvantisKeyboardDevice*>(page)) {
-                keyboard->SetProfileUuid(panel->GetCurrentUUID());
-            }
+        panel->SetProfileHandler([this, page, panel](ProfileEvent) {
+            auto* keyboard = dynamic_cast<COvantisKeyboardDevice*>(page);
+            if (keyboard != nullptr) keyboard->SetProfileUuid(panel->GetCurrentUUID());
             page->LoadProfileFiles();
             page->ApplyProfile();
+            // A key edit of the profile before is dropped.
+            if (CKeySetControlUI* keys = KeySetPanelOf(page)) keys->CancelPendingEdit();
+            ShowPageRecords(*page);
         });
         return panel;
     }
@@ -81,10 +181,18 @@ bool CMainWnd::RouteToPanels(ui::TNotifyUI& msg) {
     if (CDeviceProfileUI* profile = ProfilePanelOf(page)) {
         if (profile->HandleNotify(msg)) return true;
     }
-    // Lighting panel ("deng_*", "light_combo_*", "color_option_*"): joins here.
-    // Key assignment ("key_*", "keyset_*"): joins here.
-    // Macro editor ("macro_*"): joins here.
-    // Performance and system panels ("DPI_*", "repeat_*", "pointer_*"): join here.
+    if (RouteKeyClick(*page, msg)) return true;
+    if (CLightControlUI* light = LightPanelOf(page)) {
+        if (light->HandleNotify(msg, *page)) return true;
+    }
+    if (CKeySetControlUI* keys = KeySetPanelOf(page)) {
+        if (keys->HandleNotify(msg, *page)) return true;
+    }
+    if (HandleKeyboardSystemNotify(msg, *page)) return true;
+    if (CMacroControlUI* macros = MacroPanelOf(page)) {
+        if (macros->HandleNotify(msg, *page)) return true;
+    }
+    // Mouse performance ("DPI_*", "pointer_*"): joins here.
     // Recoil, headset and audio-lighting panels: join here.
     return false;
 }

@@ -134,5 +134,36 @@ TEST_F(MainWindowPageTest, EachSettingTabShowsItsPage) {
     }
 }
 
+TEST_F(MainWindowPageTest, AKeyClickedOnTheKeyPageIsTheKeyBeingEdited) {
+    ASSERT_TRUE(PumpUntil([&] { return page->GetKeyAssignment(64).has_value(); }))
+        << "the keyboard did not connect";
+    auto& key = Control<ui::CControlUI>("key_64");  // A
+    ASSERT_TRUE(ui::testing::Click(key));
+    loop.RunPending();
+    auto& edit = Control<ui::CControlUI>("keyset_layout");
+    EXPECT_FALSE(edit.IsVisible()) << "the lighting page takes key clicks for custom colours";
+
+    ASSERT_TRUE(ui::testing::SelectOption(Control<ui::COptionUI>("key_Op_tab")));
+    loop.RunPending();
+    window->PaintManager().Layout();
+    ASSERT_TRUE(ui::testing::Click(key));
+    loop.RunPending();
+    EXPECT_TRUE(edit.IsVisible());
+}
+
+TEST_F(MainWindowPageTest, AnEffectPickedOnTheLightingPageReachesTheKeyboard) {
+    ASSERT_TRUE(PumpUntil([&] { return page->GetKeyAssignment(64).has_value(); }))
+        << "the keyboard did not connect";
+    auto& modes = Control<ui::CComboUI>("light_combo_modeSelect");
+    ASSERT_GT(modes.GetCount(), 6);
+    ASSERT_TRUE(ui::testing::PickComboItem(modes, 6));
+    loop.RunPending();
+    const int effect = keyboard->WithFirmware([](vdev::Firmware& fw) {
+        return static_cast<vdev::KeyboardFirmware&>(fw).SettingsMemory().at(1);
+    });
+    EXPECT_EQ(effect, page->GetLightInfo().selectItem);
+    EXPECT_EQ(page->GetLightInfo().selectItem, 6);
+}
+
 }  // namespace
 }  // namespace halvorn
