@@ -52,7 +52,7 @@ inline constexpr int kReceiverLinkWatch =
 class COvantisUSBDevice : public ui::CHorizontalLayoutUI, public ui::CNotifyPump {
 public:
     static constexpr int kStreamRefreshMs = 5;
-    static constexpr int kPreviewRefreshMs = 16;
+    static constexpr int kPreviewRefreshMs = 33;
 
     explicit COvantisUSBDevice(hid::Backend& backend);
     ~COvantisUSBDevice() override;
@@ -73,7 +73,7 @@ public:
     virtual void SetLedEntry(int index, const lighting::LedEntry& entry);
     virtual lighting::LedEntry GetLedEntry(int index) const;
     // The period of the light refresh on the cable: 5 ms while frames are
-    // streamed, else the picture's 60 Hz.
+    // streamed, else the picture's 30 Hz.
     virtual int LightRefreshMs() const { return kPreviewRefreshMs; }
     virtual void Connect() {}
     virtual void HandleSyncRequest() {}

@@ -93,8 +93,9 @@ class Emulator:
         out = run(self.path, "--socket", self.socket, *args).stdout
         return json.loads(out) if out.strip() else None
 
-    def plug_keyboard(self, name="keyboard"):
-        return self.command("plug", "keyboard", name)["name"]
+    def plug_keyboard(self, name="keyboard", *options):
+        """Options as the command line takes them, e.g. "effect=5"."""
+        return self.command("plug", "keyboard", name, *options)["name"]
 
     def unplug(self, name):
         self.command("unplug", name)

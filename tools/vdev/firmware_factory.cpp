@@ -50,7 +50,7 @@ std::unique_ptr<Firmware> MakeKeyboardFromJson(const Json::Value& options, std::
     KeyboardOptions o;
     bool ok = OnlyKnownKeys(options,
                             {"vendorId", "productId", "version", "keyCount", "macroUnits",
-                             "profileCount", "hasFnKey", "receiverLinked"},
+                             "profileCount", "hasFnKey", "receiverLinked", "effect"},
                             error) &&
               ReadInt(options, "vendorId", 0, 0xFFFF, o.vendorId, error) &&
               ReadInt(options, "productId", 0, 0xFFFF, o.productId, error) &&
@@ -59,7 +59,8 @@ std::unique_ptr<Firmware> MakeKeyboardFromJson(const Json::Value& options, std::
               ReadInt(options, "macroUnits", 0, 255, o.macroUnits, error) &&
               ReadInt(options, "profileCount", 1, 16, o.profileCount, error) &&
               ReadBool(options, "hasFnKey", o.hasFnKey, error) &&
-              ReadBool(options, "receiverLinked", o.receiverLinked, error);
+              ReadBool(options, "receiverLinked", o.receiverLinked, error) &&
+              ReadInt(options, "effect", 0, 255, o.effect, error);
     return ok ? MakeKeyboard(o) : nullptr;
 }
 

@@ -59,7 +59,7 @@ KeyboardFirmware::KeyboardFirmware(KeyboardOptions options) : options_(options) 
     options_.keyCount = EffectiveKeyCount(options_.keyCount);
     options_.profileCount = std::clamp(options_.profileCount, 1, kMaxProfiles);
     info_ = FactoryInfoBlock(options_, options_.keyCount, options_.profileCount);
-    settings_ = FactorySettings(options_.profileCount);
+    settings_ = FactorySettings(options_.profileCount, options_.effect);
     factoryKeyTable_ = vdev::FactoryKeyTable(options_.keyCount, options_.hasFnKey);
     keyTable_ = factoryKeyTable_;
     keyAux_ = FactoryKeyAuxTable(options_.keyCount, options_.hasFnKey);

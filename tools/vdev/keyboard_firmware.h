@@ -27,6 +27,7 @@ struct KeyboardOptions {
     int profileCount = 5;        // on-board profiles in the settings memory
     bool hasFnKey = true;        // the factory key table holds A0 01 00
     bool receiverLinked = true;  // command 0xAA answers 0xFF in byte 8
+    int effect = -1;             // every profile's effect code, no colour cycle; -1: factory
 };
 
 class KeyboardFirmware : public Firmware {

@@ -53,17 +53,17 @@ std::array<uint8_t, kInfoBlockSize> FactoryInfoBlock(const KeyboardOptions& opti
     return info;
 }
 
-std::vector<uint8_t> FactorySettings(int profileCount) {
+std::vector<uint8_t> FactorySettings(int profileCount, int effect) {
     std::vector<uint8_t> memory(1 + kProfileBlockSize * static_cast<std::size_t>(profileCount), 0);
     memory[0] = 0;
     for (int p = 0; p < profileCount; ++p) {
         const FactoryProfile& look = kFactoryProfiles[static_cast<std::size_t>(p) % 5];
         uint8_t* block = memory.data() + 1 + kProfileBlockSize * static_cast<std::size_t>(p);
-        block[0] = look.effect;
+        block[0] = effect >= 0 ? static_cast<uint8_t>(effect) : look.effect;
         block[1] = 4;  // full brightness
         block[2] = look.speedStored;
         block[3] = 0;
-        block[4] = look.colourCycle;
+        block[4] = effect >= 0 ? 0 : look.colourCycle;
         block[5] = look.red;
         block[6] = look.green;
         block[7] = look.blue;

@@ -37,7 +37,9 @@ std::array<uint8_t, kInfoBlockSize> FactoryInfoBlock(const KeyboardOptions& opti
 // stored (4 - speed), 3 direction, 4 colour cycle, 5-7 red, green, blue,
 // 17 lighting mode, 18 W flag, 19 6-key flag, 20 Win flag, 21 polling rate,
 // 24 custom group; the others are reserved.
-std::vector<uint8_t> FactorySettings(int profileCount);
+// `effect` (0-255) replaces the factory effect of every profile, shown in
+// the profile's own colour without colour cycle; -1 keeps the factory's.
+std::vector<uint8_t> FactorySettings(int profileCount, int effect = -1);
 
 struct MacroBlockCheck {
     bool valid = false;

@@ -43,7 +43,7 @@ constexpr const char* kUsage =
     "The socket defaults to $HALVORN_VDEV_SOCKET, else $XDG_RUNTIME_DIR/halvorn-vdev.sock,\n"
     "else /tmp/halvorn-vdev-<uid>.sock.\n"
     "Keyboard options: vendorId productId version keyCount macroUnits profileCount\n"
-    "hasFnKey receiverLinked.\n"
+    "hasFnKey receiverLinked effect (every profile's effect code, without colour cycle).\n"
     "Faults: silent wrong stray reject status unreachable unplugAfter latency (e.g. 1ms, 500us)\n"
     "or their full names (silentReplies, ..., latencyUs).\n"
     "profile, sync and key act on the keyboard itself and print the input reports it sent:\n"

@@ -98,9 +98,11 @@ bool CButtonUI::Activate() {
     return true;
 }
 
-void CButtonUI::PaintButtonImages(Canvas& canvas) {
+void CButtonUI::PaintButtonImages(Canvas& canvas, bool stateColours) {
     const bool enabled = IsEnabled();
-    if (enabled && pushed_ && pushedBkColor_ != 0) {
+    if (!stateColours) {
+        // nothing over the caller's own background
+    } else if (enabled && pushed_ && pushedBkColor_ != 0) {
         canvas.FillRect(GetPos(), pushedBkColor_);
     } else if (enabled && IsHot() && hotBkColor_ != 0) {
         canvas.FillRect(GetPos(), hotBkColor_);

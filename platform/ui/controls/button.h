@@ -54,7 +54,8 @@ protected:
     // The text colour of the current state.
     virtual Color StateTextColor() const;
     // Background colour, status image and fore image of the button states.
-    void PaintButtonImages(Canvas& canvas);
+    // `stateColours`: the hot and pushed background colours too.
+    void PaintButtonImages(Canvas& canvas, bool stateColours = true);
 
     StateImages images_;
     StateTextColors textColors_;

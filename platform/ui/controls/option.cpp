@@ -95,8 +95,9 @@ void COptionUI::PaintStatusImage(Canvas& canvas) {
         image = &selectedImage_;
     }
     if (image == nullptr) {
-        // No selected look for this state: the button's own.
-        PaintButtonImages(canvas);
+        // No selected look for this state: the button's own, but a selected
+        // background stays in front of the hot and pushed ones.
+        PaintButtonImages(canvas, selectedBkColor_ == 0);
         return;
     }
     DrawImage(canvas, *image);

@@ -82,12 +82,32 @@ void QtCanvas::FillRect(const Rect& rect, Color color) {
 void QtCanvas::FillRoundRect(const Rect& rect, Size round, Color color) {
     if (round.cx <= 0 || round.cy <= 0) return FillRect(rect, color);
     if (rect.Empty() || Invisible(color)) return;
+    if (DrawShape(rect, {rect.Width(), rect.Height(), round.cx, round.cy, 0}, color)) return;
     painter_.save();
     painter_.setRenderHint(QPainter::Antialiasing);
     painter_.setPen(Qt::NoPen);
     painter_.setBrush(QColor::fromRgba(color));
     painter_.drawRoundedRect(QRectF(ToQRect(rect)), round.cx / 2.0, round.cy / 2.0);
     painter_.restore();
+}
+
+// Only at scale 1 of the painter's device: the cached shapes are in device
+// pixels.
+bool QtCanvas::DrawShape(const Rect& rect, const QtImageCache::ShapeKey& key, Color color) {
+    if (painter_.device() == nullptr || painter_.device()->devicePixelRatioF() != 1.0 ||
+        !painter_.transform().isIdentity()) {
+        return false;
+    }
+    const QImage* shape = images_.Shape(key);
+    if (shape == nullptr) return false;
+    QImage coloured = *shape;
+    {
+        QPainter tint(&coloured);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(coloured.rect(), QColor::fromRgba(color));
+    }
+    painter_.drawImage(QPoint(rect.left, rect.top), coloured);
+    return true;
 }
 
 void QtCanvas::FillGradient(const Rect& rect, Color top, Color bottom) {
@@ -100,6 +120,10 @@ void QtCanvas::FillGradient(const Rect& rect, Color top, Color bottom) {
 
 void QtCanvas::DrawBorder(const Rect& rect, int width, Color color, Size round) {
     if (rect.Empty() || width <= 0 || Invisible(color)) return;
+    if (round.cx > 0 && round.cy > 0 &&
+        DrawShape(rect, {rect.Width(), rect.Height(), round.cx, round.cy, width}, color)) {
+        return;
+    }
     // The pen is centred on the path: inset by half the width so that the
     // border stays inside the rectangle, as the skin expects.
     const double half = width / 2.0;

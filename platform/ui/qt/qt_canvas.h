@@ -41,6 +41,8 @@ public:
     void PopClip() override;
 
 private:
+    // A rounded shape from the cache; false when it must be drawn directly.
+    bool DrawShape(const Rect& rect, const QtImageCache::ShapeKey& key, Color color);
     void DrawPiece(const QImage& image, const QRect& source, const QRect& dest, bool xtiled,
                    bool ytiled);
     void DrawNinePatch(const QImage& image, const QRect& source, const QRect& dest,

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QPainter>
+#include <QPen>
 #include <QString>
 
 namespace halvorn::ui {
@@ -53,6 +54,43 @@ const QImage* QtImageCache::Tinted(const std::filesystem::path& file, Color mask
         found = images_.emplace(std::move(key), std::move(entry)).first;
     }
     return found->second ? &*found->second : nullptr;
+}
+
+const QImage* QtImageCache::Shape(const ShapeKey& key) {
+    if (key.width <= 0 || key.height <= 0 || key.width > kLargestShape ||
+        key.height > kLargestShape) {
+        return nullptr;
+    }
+    if (auto found = shapes_.find(key); found != shapes_.end()) return &found->second;
+    if (shapes_.size() >= kShapeCapacity) {
+        shapes_.erase(shapeOrder_.front());
+        shapeOrder_.pop_front();
+    }
+    QImage image(key.width, key.height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor color(Qt::white);
+        if (key.kind == 0) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(color);
+            painter.drawRoundedRect(QRectF(0, 0, key.width, key.height), key.roundX / 2.0,
+                                    key.roundY / 2.0);
+        } else {
+            // The pen is centred on the path: inset by half the width so that
+            // the border stays inside the rectangle.
+            const double half = key.kind / 2.0;
+            QPen pen(color);
+            pen.setWidth(key.kind);
+            painter.setPen(pen);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(QRectF(half, half, key.width - key.kind, key.height - key.kind),
+                                    key.roundX / 2.0, key.roundY / 2.0);
+        }
+    }
+    shapeOrder_.push_back(key);
+    return &shapes_.emplace(key, std::move(image)).first->second;
 }
 
 }  // namespace halvorn::ui

@@ -6,6 +6,8 @@
 // paint.
 
 #include <QImage>
+#include <compare>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -24,12 +26,31 @@ public:
     // The image's shape filled with `tint` (the image's alpha kept).
     const QImage* Tinted(const std::filesystem::path& file, Color mask, Color tint);
 
-    void Clear() { images_.clear(); }
+    void Clear() {
+        images_.clear();
+        shapes_.clear();
+        shapeOrder_.clear();
+    }
     size_t Size() const { return images_.size(); }
+
+    // Antialiased rounded shapes traced once, in opaque white, and then only
+    // coloured: a device picture repaints the same key caps many times a
+    // second, and tracing their curves each time costs more than all the rest
+    // of a frame. `kind` 0 is a fill, n > 0 a border n pixels wide. Null for
+    // shapes too large to keep; the caller then draws directly.
+    struct ShapeKey {
+        int width, height, roundX, roundY, kind;
+        auto operator<=>(const ShapeKey&) const = default;
+    };
+    static constexpr int kLargestShape = 160;
+    static constexpr size_t kShapeCapacity = 256;
+    const QImage* Shape(const ShapeKey& key);
 
 private:
     using Key = std::tuple<std::string, Color, Color, bool>;  // file, mask, tint, tinted
     std::map<Key, std::optional<QImage>> images_;
+    std::map<ShapeKey, QImage> shapes_;
+    std::deque<ShapeKey> shapeOrder_;  // oldest first, for eviction
 };
 
 }  // namespace halvorn::ui
