@@ -5,6 +5,7 @@
 
 #include "device/device_watcher.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -219,10 +220,15 @@ TEST_F(DeviceWatcherTest, KeyboardArrivesAndLeavesThroughItsTwoSlots) {
         reports_.clear();
         bus_.Unplug("keyboard");
         ASSERT_TRUE(PumpUntilReports(2));
-        EXPECT_EQ(reports_,
-                  (std::vector{Removed(kKeyboardProtocolSlot), Removed(kKeyboardInputSlot)}));
-        EXPECT_EQ(reports_[0].seen.occupied, 0);
-        EXPECT_TRUE(reports_[0].seen.path.empty());
+        // A pass may look at one slot just before the unplug and at the other
+        // just after it, as with a real device whose interfaces go one by
+        // one: each removal comes once, in either order.
+        EXPECT_THAT(reports_, ::testing::UnorderedElementsAre(Removed(kKeyboardProtocolSlot),
+                                                              Removed(kKeyboardInputSlot)));
+        for (const Report& r : reports_) {
+            EXPECT_EQ(r.seen.occupied, 0);
+            EXPECT_TRUE(r.seen.path.empty());
+        }
         EXPECT_FALSE(watcher_.Attached(kKeyboardProtocolSlot));
         EXPECT_FALSE(watcher_.Attached(kKeyboardInputSlot));
     }
