@@ -48,11 +48,7 @@ std::string PageXml() {
         "<Window size=\"1200,600\"><VerticalLayout>"
         "<OvantisKeyboardDevice name=\"keyboard_page\" height=\"200\"><VerticalLayout>"
         "<SelectPanel name=\"keyboard_device_key_light\" height=\"30\">";
-    for (int k = 0; k < 170; ++k) {
-        xml += "<DeviceKeyButton name=\"key_" + std::to_string(k) + "\" userdata=\"light_" +
-               std::to_string(k) + "\" float=\"true\" pos=\"" + std::to_string(7 * k) + ",0," +
-               std::to_string(7 * k + 6) + ",20\"/>";
-    }
+    xml += testing::KeyButtonsXml();
     xml +=
         "</SelectPanel>"
         "<Label name=\"text_test\" visible=\"false\"/>"

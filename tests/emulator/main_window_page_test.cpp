@@ -22,6 +22,7 @@
 #include "platform/ui/headless_window_system.h"
 #include "platform/ui/ui_context.h"
 #include "tests/support/profile_test_files.h"
+#include "tests/support/source_tree.h"
 #include "tests/support/ui_actions.h"
 #include "tools/vdev/keyboard_firmware.h"
 #include "tools/vdev/virtual_bus.h"
@@ -31,24 +32,20 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::filesystem::path RepoFolder() {
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
-}
-
 class MainWindowPageTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterPictureControls(context.Factory());
         RegisterPanelControls(context.Factory());
-        context.SetSkinFolder(RepoFolder() / "skin");
-        context.Resources().Load(RepoFolder() / "skin" / "res.xml");
+        context.SetSkinFolder(testing::ShippedSkin());
+        context.Resources().Load(testing::ShippedSkin() / "res.xml");
         std::filesystem::create_directories(data.Path() / "user");
         system.SetScreenSize({1366, 768});
         window = std::make_unique<CMainWnd>(context, loop, system,
                                             MainWndEnvironment{
                                                 .backend = backend,
                                                 .dataRoot = data.Path() / "user",
-                                                .defaultData = RepoFolder() / "DefaultData",
+                                                .defaultData = testing::ShippedDefaultData(),
                                                 .settingsFile = {},
                                             });
         ASSERT_TRUE(window->Create(nullptr, kProgramName)) << window->CreateError();

@@ -20,15 +20,22 @@
 #include "models/keyboard_device.h"
 #include "profile/macro_store.h"
 #include "tests/support/profile_test_files.h"
+#include "tests/support/source_tree.h"
 #include "tests/support/ui_actions.h"
 #include "tests/support/virtual_keyboard.h"
 #include "tools/vdev/keyboard_layout.h"
 
 namespace halvorn::testing {
 
-inline std::filesystem::path ShippedDefaultData() {
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() /
-           "DefaultData";
+// A key button per key index in a row, each naming its light dot.
+inline std::string KeyButtonsXml() {
+    std::string xml;
+    for (int k = 0; k < 170; ++k) {
+        xml += "<DeviceKeyButton name=\"key_" + std::to_string(k) + "\" userdata=\"light_" +
+               std::to_string(k) + "\" float=\"true\" pos=\"" + std::to_string(7 * k) + ",0," +
+               std::to_string(7 * k + 6) + ",20\"/>";
+    }
+    return xml;
 }
 
 // The page: the picture holds a key button per key index (its user data
@@ -39,11 +46,7 @@ inline std::string KeyboardPageXml(std::string_view extra = {}) {
         "<Window size=\"1200,600\"><VerticalLayout>"
         "<OvantisKeyboardDevice name=\"keyboard_page\">"
         "<SelectPanel name=\"keyboard_device_key_light\">";
-    for (int k = 0; k < 170; ++k) {
-        xml += "<DeviceKeyButton name=\"key_" + std::to_string(k) + "\" userdata=\"light_" +
-               std::to_string(k) + "\" float=\"true\" pos=\"" + std::to_string(7 * k) + ",0," +
-               std::to_string(7 * k + 6) + ",20\"/>";
-    }
+    xml += KeyButtonsXml();
     xml +=
         "</SelectPanel>"
         "<Label name=\"text_test\" visible=\"false\"/>";

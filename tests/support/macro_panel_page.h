@@ -32,6 +32,7 @@
 #include "profile/keyboard_profiledata.h"
 #include "tests/support/file_dialogs_double.h"
 #include "tests/support/profile_test_files.h"
+#include "tests/support/source_tree.h"
 #include "tests/support/ui_actions.h"
 
 namespace halvorn::testing {
@@ -47,16 +48,6 @@ constexpr MacroAction kUp = MacroAction::kUp;
 constexpr uint32_t kScanA = 0x1E;
 constexpr uint32_t kScanB = 0x30;
 constexpr int kEnd = input::capture_kind::kMacroEnd;
-
-inline fs::path SourceRoot() {
-    return fs::path(__FILE__).parent_path().parent_path().parent_path();
-}
-
-class NoDevices : public hid::VirtualHub {
-public:
-    std::vector<hid::VirtualInterface> List() override { return {}; }
-    UniqueFd Connect(const std::string&, int) override { return UniqueFd(); }
-};
 
 // A page with a profile of its own that notes what the panel asks of it.
 class RecordingDevice : public COvantisUSBDevice {
@@ -112,7 +103,7 @@ public:
 class MacroPanelTest : public ::testing::Test, public ui::INotifyUI {
 protected:
     void SetUp() override {
-        ui.context.SetSkinFolder(SourceRoot() / "skin");
+        ui.context.SetSkinFolder(ShippedSkin());
         RegisterPanelControls(ui.context.Factory());
         ui.context.Factory().Register(
             "RecordingDevice", [this] { return std::make_unique<RecordingDevice>(backend); });
@@ -127,7 +118,7 @@ protected:
         panel = ui.Find<CMacroControlUI>("MacroControlItem");
         ASSERT_TRUE(device && profiles && panel);
 
-        const fs::path defaults = SourceRoot() / "DefaultData" / "keyboard.Json";
+        const fs::path defaults = SourceFolder() / "DefaultData" / "keyboard.Json";
         profiles->SetDeviceType(1);
         profiles->SetPaths(defaults, folder());
         profiles->InitProfileList();

@@ -18,6 +18,7 @@
 #include "platform/ui/controls/edit.h"
 #include "platform/ui/controls/layouts.h"
 #include "platform/ui/controls/option.h"
+#include "tests/support/source_tree.h"
 #include "tests/support/ui_actions.h"
 
 namespace halvorn {
@@ -28,15 +29,7 @@ using ui::testing::Click;
 using ui::testing::Leave;
 using ui::testing::PickComboItem;
 
-fs::path SkinFolder() {
-    return fs::path(__FILE__).parent_path().parent_path().parent_path() / "skin";
-}
-
-class NoDevices : public hid::VirtualHub {
-public:
-    std::vector<hid::VirtualInterface> List() override { return {}; }
-    UniqueFd Connect(const std::string&, int) override { return UniqueFd(); }
-};
+using testing::NoDevices;
 
 constexpr KeyCode kKeyA{0x20, 0x00, 0x04};
 constexpr KeyCode kLeft{0x10, 0x01, 0x00};
@@ -91,8 +84,8 @@ protected:
     void SetUp() override { Build(CKeySetControlUI::kKeyboardKind); }
 
     void Build(int kind) {
-        ui.context.SetSkinFolder(SkinFolder());
-        ASSERT_TRUE(ui.context.Language().LoadFile(SkinFolder() / "lang" / "lan_en.xml"));
+        ui.context.SetSkinFolder(testing::ShippedSkin());
+        ASSERT_TRUE(ui.context.Language().LoadFile(testing::ShippedSkin() / "lang" / "lan_en.xml"));
         RegisterPanelControls(ui.context.Factory());
         ui.context.Factory().Register(
             "RecordingDevice", [this] { return std::make_unique<RecordingDevice>(backend); });

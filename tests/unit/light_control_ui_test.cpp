@@ -19,6 +19,7 @@
 #include "platform/ui/controls/layouts.h"
 #include "platform/ui/controls/option.h"
 #include "platform/ui/controls/slider.h"
+#include "tests/support/source_tree.h"
 #include "tests/support/ui_actions.h"
 
 namespace halvorn {
@@ -30,15 +31,7 @@ using ui::testing::Leave;
 using ui::testing::PickComboItem;
 using ui::testing::TypeText;
 
-fs::path SkinFolder() {
-    return fs::path(__FILE__).parent_path().parent_path().parent_path() / "skin";
-}
-
-class NoDevices : public hid::VirtualHub {
-public:
-    std::vector<hid::VirtualInterface> List() override { return {}; }
-    UniqueFd Connect(const std::string&, int) override { return UniqueFd(); }
-};
+using testing::NoDevices;
 
 // A device page that keeps its records as the base does and notes what the
 // panel asks of it.
@@ -70,7 +63,7 @@ public:
 class LightPanelTest : public ::testing::Test, public ui::INotifyUI {
 protected:
     void Build(int pages) {
-        ui.context.SetSkinFolder(SkinFolder());
+        ui.context.SetSkinFolder(testing::ShippedSkin());
         RegisterPanelControls(ui.context.Factory());
         ui.context.Factory().Register(
             "RecordingDevice", [this] { return std::make_unique<RecordingDevice>(backend); });

@@ -154,7 +154,7 @@ TEST_F(MacroPanelTest, DeletingTheLastMacroDisablesTheTools) {
 
 TEST_F(MacroPanelTest, TheLayoutHoldsEveryControlInsideThePanel) {
     ui::testing::HeadlessUi alone;
-    alone.context.SetSkinFolder(SourceRoot() / "skin");
+    alone.context.SetSkinFolder(ShippedSkin());
     RegisterPanelControls(alone.context.Factory());
     ASSERT_NE(alone.Show("<Window><VerticalLayout>"
                          "<Include source=\"XML/CustomControlXML/MacroControl.xml\"/>"

@@ -23,29 +23,22 @@
 #include "platform/ui/tray_icon.h"
 #include "platform/ui/ui_context.h"
 #include "tests/support/profile_test_files.h"
+#include "tests/support/source_tree.h"
 
 namespace halvorn {
 namespace {
 
 using namespace std::chrono_literals;
 
-std::filesystem::path RepoFolder() {
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
-}
-
-class NoDevices : public hid::VirtualHub {
-public:
-    std::vector<hid::VirtualInterface> List() override { return {}; }
-    UniqueFd Connect(const std::string&, int) override { return UniqueFd(); }
-};
+using testing::NoDevices;
 
 class MainWndRoutingTest : public ::testing::Test {
 protected:
     MainWndRoutingTest() {
         RegisterPictureControls(context.Factory());
         RegisterPanelControls(context.Factory());
-        context.SetSkinFolder(RepoFolder() / "skin");
-        context.Resources().Load(RepoFolder() / "skin" / "res.xml");
+        context.SetSkinFolder(testing::ShippedSkin());
+        context.Resources().Load(testing::ShippedSkin() / "res.xml");
         std::filesystem::create_directories(data.Path() / "user");
     }
 
@@ -60,7 +53,7 @@ protected:
                                             MainWndEnvironment{
                                                 .backend = backend,
                                                 .dataRoot = data.Path() / "user",
-                                                .defaultData = RepoFolder() / "DefaultData",
+                                                .defaultData = testing::ShippedDefaultData(),
                                                 .settingsFile = SettingsPath(),
                                             });
         ASSERT_TRUE(window->Create(nullptr, kProgramName)) << window->CreateError();
