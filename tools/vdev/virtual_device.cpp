@@ -149,7 +149,8 @@ struct VirtualDevice::Impl {
 
     void LogLocked(int interfaceNumber, std::span<const uint8_t> report) {
         if (requests.size() == kMaxLoggedRequests) requests.pop_front();
-        requests.push_back({interfaceNumber, {report.begin(), report.end()}});
+        requests.push_back(
+            {interfaceNumber, {report.begin(), report.end()}, std::chrono::steady_clock::now()});
     }
 
     // What the device answers to one report, faults applied; under the lock.
@@ -396,6 +397,9 @@ Json::Value VirtualDevice::Dump() const {
         Json::Value entry(Json::objectValue);
         entry["interface"] = report.interfaceNumber;
         entry["data"] = HexText(report.data);
+        entry["atUs"] = static_cast<Json::Int64>(
+            std::chrono::duration_cast<std::chrono::microseconds>(report.at.time_since_epoch())
+                .count());
         requests.append(std::move(entry));
     }
     return dump;

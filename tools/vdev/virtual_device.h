@@ -19,6 +19,9 @@ namespace halvorn::vdev {
 struct ReceivedReport {
     int interfaceNumber = 0;
     std::vector<uint8_t> data;
+    // When it arrived, on the machine's monotonic clock (CLOCK_MONOTONIC),
+    // so that another process can time what the host sent.
+    std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now();
 };
 
 // One plugged device: its firmware, the open connections to its interfaces
