@@ -273,6 +273,7 @@ def main(cases):
         sys.exit(SKIP)
     except (Failure, subprocess.TimeoutExpired) as failure:
         print(f"FAIL: {failure}")
+        save_screen()
         for program in program_list or []:
             print(f"traces of pid {program.pid}:", file=sys.stderr)
             program.dump_traces()
@@ -283,6 +284,15 @@ def main(cases):
         if emulator:
             emulator.stop()
     print("PASS")
+
+
+def save_screen():
+    """The whole screen as failure.png beside the session's logs (kept with
+    HALVORN_E2E_KEEP_LOGS), to see what the program showed."""
+    path = os.path.join(os.environ.get("HALVORN_E2E_WORKDIR", "."), "failure.png")
+    subprocess.run(["import", "-silent", "-window", "root", path], capture_output=True,
+                   timeout=10, check=False)
+    print(f"screen at the failure: {path}", file=sys.stderr)
 
 
 def snapshot(window):
@@ -332,6 +342,44 @@ def park_pointer():
 kCloseButton = (774, 26)
 kEntryBand = (21, 56, 779, 120)
 kNoDeviceNotice = (21, 336, 779, 376)
+
+
+# The keyboard page, in the same coordinates: the setting tabs above the
+# picture, the key "2" of the picture, and the controls of the panels under
+# it that the cases use. A list opened from a combo shows items this high.
+kTabs = {"lighting": (457, 160), "keys": (545, 160), "macros": (633, 160),
+         "system": (721, 160)}
+kKeyTwo = (188, 271)
+kListItemHeight = 30
+kEffectCombo = (128, 446)
+kKeyFunctionCombo = (130, 446)
+kKeyFunctionItems = {"keyboard key": 5, "macro": 8}
+kKeyEdit = (325, 446)
+kKeyMacroCombo = (410, 446)
+kKeyMacroPlayCombo = (390, 483)
+kKeyApply = (691, 423)
+kKeyDownload = (691, 518)
+kMacroNew = (55, 531)
+kMacroRecord = (669, 311)  # start, and stop while recording
+kMacroSave = (519, 531)
+
+
+def open_list(program, window, x, y):
+    """Clicks the combo at (x, y) of the window; returns the geometry of the
+    list it opens."""
+    before = visible_windows(program.pid)
+    click(window, x, y)
+    popup = wait_until("the opened list", lambda: new_windows(program.pid, before), 5)[0]
+    return geometry(popup)
+
+
+def pick(program, window, combo, index):
+    """Picks item index of the combo at combo, counted from the first item
+    the opened list shows."""
+    x, y, width, _ = open_list(program, window, *combo)
+    run("xdotool", "mousemove", str(x + width // 3),
+        str(y + kListItemHeight * index + kListItemHeight // 2), "click", "1")
+    time.sleep(0.3)
 
 
 class Pictures:
