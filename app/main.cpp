@@ -31,6 +31,7 @@
 #include "platform/ipc/ipc_bus.h"
 #include "platform/ipc/sleep_monitor.h"
 #include "platform/loop/qt/qt_message_loop.h"
+#include "platform/settings/desktop_language.h"
 #include "platform/settings/settings_file.h"
 #include "platform/trace/trace.h"
 #include "platform/ui/qt/qt_file_dialogs.h"
@@ -153,6 +154,7 @@ int Run(int argc, char** argv) {
                             .dataRoot = dataRoot,
                             .defaultData = FindDefaultDataFolder(),
                             .settingsFile = SettingsFile::DefaultPath(folders),
+                            .desktopLocale = std::string(DesktopMessagesLocale()),
                             .ipc = instance.endpoint.get(),
                             .fileDialogs = &dialogs,
                             .input = capture.get(),

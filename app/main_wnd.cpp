@@ -5,7 +5,9 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <system_error>
 
 #include "app/composite_layouts.h"
 #include "app/message_ids.h"
@@ -15,6 +17,7 @@
 #include "panels/device_profile_ui.h"
 #include "platform/fs/json_file.h"
 #include "platform/ipc/ipc_bus.h"
+#include "platform/settings/desktop_language.h"
 #include "platform/settings/settings_file.h"
 #include "platform/trace/trace.h"
 #include "windows/msg_wnd.h"
@@ -431,15 +434,30 @@ void CMainWnd::RestoreSavedLighting() {
 }
 
 int CMainWnd::ReadLanguageSetting() const {
-    if (env_.settingsFile.empty()) return 0;
-    const int id = SettingsFile(env_.settingsFile).Language(-1);
     const Json::Value config = ReadJsonValue(env_.defaultData / "Language.config");
     const Json::Value& list = config["Language"];
-    if (id < 0 || !list.isArray()) return 0;
-    for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
-        if (list[i]["Language_ID"].isInt() && list[i]["Language_ID"].asInt() == id) {
-            return static_cast<int>(i);
+    if (!list.isArray()) return 0;
+    const auto indexOf = [&list](int id) -> std::optional<int> {
+        for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
+            if (list[i]["Language_ID"].isInt() && list[i]["Language_ID"].asInt() == id) {
+                return static_cast<int>(i);
+            }
         }
+        return std::nullopt;
+    };
+    const int stored =
+        env_.settingsFile.empty() ? -1 : SettingsFile(env_.settingsFile).Language(-1);
+    if (stored >= 0) return indexOf(stored).value_or(0);
+    // A first start speaks the desktop's language when the skin has its
+    // texts, else English.
+    const auto hasTexts = [&](int index) {
+        const std::string file = Context().Resources().Resolve(
+            list[static_cast<Json::ArrayIndex>(index)]["Language_file"].asString());
+        std::error_code error;
+        return std::filesystem::is_regular_file(Context().SkinPath(file), error);
+    };
+    for (const int id : {LanguageIdOfLocale(env_.desktopLocale), kEnglishLanguageId}) {
+        if (const std::optional<int> index = indexOf(id); index && hasTexts(*index)) return *index;
     }
     return 0;
 }

@@ -48,6 +48,7 @@ struct MainWndEnvironment {
     std::filesystem::path dataRoot;      // the user data folder ("Halvorn Device")
     std::filesystem::path defaultData;   // the program's DefaultData
     std::filesystem::path settingsFile;  // where LANGUAGE is kept; empty: not remembered
+    std::string desktopLocale = {};      // picks the language while none is stored
     ipc::IpcEndpoint* ipc = nullptr;     // the lighting-owner notice goes out here
     ui::IFileDialogs* fileDialogs = nullptr;
     // Desktop-wide key and button capture; none: capture never starts.

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,7 @@ protected:
     }
 
     // Makes the window and runs until the first scan has shown it.
-    void Open(ui::Size screen) {
+    void Open(ui::Size screen, std::string locale = "C.UTF-8") {
         system.SetScreenSize(screen);
         window = std::make_unique<CMainWnd>(context, loop, system,
                                             MainWndEnvironment{
@@ -55,6 +56,7 @@ protected:
                                                 .dataRoot = data.Path() / "user",
                                                 .defaultData = testing::ShippedDefaultData(),
                                                 .settingsFile = SettingsPath(),
+                                                .desktopLocale = std::move(locale),
                                             });
         ASSERT_TRUE(window->Create(nullptr, kProgramName)) << window->CreateError();
         frame = system.FrameOf(*window);
@@ -162,6 +164,37 @@ TEST_F(MainWndRoutingTest, SameLanguageAgainChangesNothing) {
     EXPECT_EQ(window->LanguageIndex(), 0);
     EXPECT_EQ(SettingsFile(SettingsPath()).Language(-1), 2052);
 }
+
+struct FirstLanguageCase {
+    int stored;  // -1: none stored yet
+    std::string locale;
+    int index;  // in Language.config: 0 Chinese, 1 English
+};
+
+void PrintTo(const FirstLanguageCase& c, std::ostream* out) {
+    *out << "stored " << c.stored << ", locale \"" << c.locale << '"';
+}
+
+class MainWndFirstLanguageTest : public MainWndRoutingTest,
+                                 public ::testing::WithParamInterface<FirstLanguageCase> {};
+
+TEST_P(MainWndFirstLanguageTest, StoredChoiceElseTheDesktopsLanguageWhenTheSkinHasIt) {
+    const FirstLanguageCase& c = GetParam();
+    if (c.stored >= 0) {
+        ASSERT_TRUE(SettingsFile(SettingsPath()).SetLanguage(c.stored));
+    }
+    Open({1366, 768}, c.locale);
+    EXPECT_EQ(window->LanguageIndex(), c.index);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, MainWndFirstLanguageTest,
+    ::testing::Values(FirstLanguageCase{-1, "zh_CN.UTF-8", 0}, FirstLanguageCase{-1, "C", 1},
+                      // German has no texts in the skin: English rather than Chinese.
+                      FirstLanguageCase{-1, "de_DE.UTF-8", 1},
+                      // A stored choice wins over the desktop, as before.
+                      FirstLanguageCase{2052, "en_GB.UTF-8", 0},
+                      FirstLanguageCase{1033, "zh_CN.UTF-8", 1}));
 
 TEST_F(MainWndRoutingTest, SuspendedWindowIgnoresArrivalsAndTrayUntilResume) {
     Open({1366, 768});

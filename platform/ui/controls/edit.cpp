@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "platform/ui/notify.h"
+#include "platform/ui/paint_manager.h"
+#include "platform/ui/ui_context.h"
 #include "platform/ui/ui_text.h"
 
 namespace halvorn::ui {
@@ -249,7 +251,10 @@ void CEditUI::PaintText(Canvas& canvas) {
                               : ColorOr(GetDisabledTextColor(), kDefaultDisabledTextColor);
     std::string shown = ShownText();
     if (shown.empty() && !tip_.empty()) {
-        canvas.DrawText(TextRect(), tip_, font, tipColor_, GetTextAlign());
+        // The tip may name a text of the language files, as tooltips do.
+        const std::string tip =
+            GetManager() != nullptr ? GetManager()->Context().Language().Text(tip_) : tip_;
+        canvas.DrawText(TextRect(), tip, font, tipColor_, GetTextAlign());
     }
     if (multiLine_) {
         PaintMultiLine(canvas, shown, font, color);
