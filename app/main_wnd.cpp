@@ -217,6 +217,7 @@ bool CMainWnd::RouteWhileAwake(uint32_t message, uintptr_t wParam, intptr_t lPar
         case message::kReserved3330:
         case message::kShowSettings:  // the settings window joins here
         case message::kUpdateSeen:
+            return true;
         case message::kHookControl:
             OnHookControl(wParam);
             return true;

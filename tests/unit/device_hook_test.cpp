@@ -10,6 +10,7 @@
 
 #include "app/message_ids.h"
 #include "platform/loop/fake_loop.h"
+#include "tests/support/fake_input_capture.h"
 
 namespace halvorn {
 namespace {
@@ -17,78 +18,9 @@ namespace {
 using namespace std::chrono_literals;
 using input::KeyboardHookRecord;
 using input::MouseHookRecord;
+using testing::FakeCapture;
 
 constexpr auto kBound = 5s;  // only reached when something is broken
-
-// A capture whose threads hand over the events they were given, each record
-// on the thread's own stack as a real capture has it, and then wait for
-// their stop. Start and Stop are counted on the loop thread.
-class FakeCapture : public input::InputCapture {
-public:
-    ~FakeCapture() override {
-        StopKeyboard();
-        StopMouse();
-    }
-
-    bool StartKeyboard(input::KeyboardSink sink) override {
-        ++keyboardStarts;
-        StopKeyboard();
-        if (!keyboardWorks) return false;
-        keyboard_ = std::jthread([sink = std::move(sink), events = keys](std::stop_token stop) {
-            for (const auto& [code, given] : events) {
-                const KeyboardHookRecord record = given;
-                sink(code, record, stop);
-            }
-            WaitForStop(stop);
-        });
-        return true;
-    }
-    bool StopKeyboard() override {
-        ++keyboardStops;
-        return Stop(keyboard_);
-    }
-    bool StartMouse(input::MouseSink sink) override {
-        ++mouseStarts;
-        StopMouse();
-        mouse_ = std::jthread([sink = std::move(sink), events = buttons](std::stop_token stop) {
-            for (const auto& [code, given] : events) {
-                const MouseHookRecord record = given;
-                sink(code, record, stop);
-            }
-            WaitForStop(stop);
-        });
-        return true;
-    }
-    bool StopMouse() override {
-        ++mouseStops;
-        return Stop(mouse_);
-    }
-
-    bool KeyboardRunning() const { return keyboard_.joinable(); }
-
-    bool keyboardWorks = true;
-    std::vector<std::pair<uint32_t, KeyboardHookRecord>> keys;
-    std::vector<std::pair<uint32_t, MouseHookRecord>> buttons;
-    int keyboardStarts = 0, keyboardStops = 0, mouseStarts = 0, mouseStops = 0;
-
-private:
-    static void WaitForStop(const std::stop_token& stop) {
-        std::mutex mutex;
-        std::condition_variable_any cv;
-        std::unique_lock lock(mutex);
-        cv.wait_for(lock, stop, 60s, [] { return false; });
-    }
-    static bool Stop(std::jthread& thread) {
-        if (!thread.joinable()) return false;
-        thread.request_stop();
-        thread.join();
-        thread = {};
-        return true;
-    }
-
-    std::jthread keyboard_;
-    std::jthread mouse_;
-};
 
 struct Seen {
     uint32_t message;

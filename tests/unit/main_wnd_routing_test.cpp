@@ -23,6 +23,7 @@
 #include "platform/ui/headless_window_system.h"
 #include "platform/ui/tray_icon.h"
 #include "platform/ui/ui_context.h"
+#include "tests/support/fake_input_capture.h"
 #include "tests/support/profile_test_files.h"
 #include "tests/support/source_tree.h"
 
@@ -57,6 +58,7 @@ protected:
                                                 .defaultData = testing::ShippedDefaultData(),
                                                 .settingsFile = SettingsPath(),
                                                 .desktopLocale = std::move(locale),
+                                                .input = &capture,
                                             });
         ASSERT_TRUE(window->Create(nullptr, kProgramName)) << window->CreateError();
         frame = system.FrameOf(*window);
@@ -76,6 +78,7 @@ protected:
     void Power(uintptr_t event) { window->SendMessage(CMainWnd::kPowerBroadcast, event); }
 
     test::TempDir data;
+    testing::FakeCapture capture;
     NoDevices hub;
     hid::VirtualBackend backend{hub};
     ui::UiContext context;
@@ -195,6 +198,21 @@ INSTANTIATE_TEST_SUITE_P(
                       // A stored choice wins over the desktop, as before.
                       FirstLanguageCase{2052, "en_GB.UTF-8", 0},
                       FirstLanguageCase{1033, "zh_CN.UTF-8", 1}));
+
+TEST_F(MainWndRoutingTest, OnlyTheHookControlMessageStartsKeyCapture) {
+    Open({1366, 768});
+    // Messages the window accepts without acting on them, whatever they carry.
+    for (const uint32_t message :
+         {message::kDeviceProfileChanged, message::kPowerRead, message::kReserved3330,
+          message::kShowSettings, message::kUpdateSeen}) {
+        window->SendMessage(message, 1, 1);
+        EXPECT_EQ(capture.keyboardStarts, 0) << "message " << message;
+    }
+    window->SendMessage(message::kHookControl, 1);
+    EXPECT_EQ(capture.keyboardStarts, 1);
+    window->SendMessage(message::kHookControl, 0);
+    EXPECT_FALSE(capture.KeyboardRunning());
+}
 
 TEST_F(MainWndRoutingTest, SuspendedWindowIgnoresArrivalsAndTrayUntilResume) {
     Open({1366, 768});
