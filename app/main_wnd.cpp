@@ -98,6 +98,7 @@ void CMainWnd::OnWindowInit() {
     ShowWindow(false);
     // The window shows itself when the first scan ends (the instance message).
     if (!watcher_.Start(Loop(), Id())) Trace("the device watcher did not start");
+    lightingSync_.Start();
     SetTimer(kScaleTimer, kScaleTimerMs);
 }
 
@@ -504,6 +505,7 @@ void CMainWnd::Shutdown() {
     KillTimer(kGameLightTimer);
     if (hook_) hook_->Uninstall();  // the keyboard goes back to the desktop first
     watcher_.Stop();                // gives up a report in flight at once
+    lightingSync_.Stop();
     if (devices_) devices_->StopAll();
 }
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/device_list.h"
+#include "app/lighting_sync.h"
 #include "device/device_watcher.h"
 #include "panels/prompts.h"
 #include "platform/hid/backend.h"
@@ -168,6 +169,7 @@ private:
     MainWndEnvironment env_;
     DeviceWatcher watcher_;
     std::unique_ptr<DeviceList> devices_;  // after watcher_: goes first
+    LightingSync lightingSync_;            // reads the pages: Shutdown stops it
     std::unique_ptr<ui::ITrayIcon> tray_;
     std::unique_ptr<ui::CMenuWnd> trayMenu_;
     std::unique_ptr<ui::CMenuWnd> panelMenu_;

@@ -77,7 +77,11 @@ void COvantisKeyboardDevice::LightThreadBody(std::stop_token stop) {
         // itself has nothing to show and is not computed meanwhile.
         const bool unseen = functionMode_.load() == 1 && !HostDriven(effectCode_.load());
         bool changed = false;
-        if (commandProtocol_.Busy() || SyncLighting() || unseen || now <= last) {
+        if (FollowsSyncEffect()) {
+            // The synchronised effect paints the lights; the picture moves.
+            last = std::max(last, now);
+            changed = true;
+        } else if (commandProtocol_.Busy() || unseen || now <= last) {
             last = std::max(last, now);
         } else {
             // After a long stall (a suspended machine) the show simply goes on.

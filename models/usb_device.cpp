@@ -188,6 +188,12 @@ lighting::LedEntry COvantisUSBDevice::GetLedEntry(int index) const {
     return {};
 }
 
+void COvantisUSBDevice::ShowSyncLight(lighting::Rgb colour, uint8_t brightness) {
+    WithLeds([&](lighting::LedSpan leds) {
+        for (lighting::LedEntry& led : leds) lighting::SetLed(led, colour, brightness);
+    });
+}
+
 std::vector<lighting::LedEntry> COvantisUSBDevice::LedSnapshot() const {
     std::lock_guard lock(ledLock_);
     return ledColours_;

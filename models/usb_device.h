@@ -182,6 +182,15 @@ public:
     bool PowerPollPaused() const { return powerPollPaused_.load() != 0; }
     void SetSyncLighting(bool on) { syncLighting_.store(on ? 1 : 0); }
     bool SyncLighting() const { return syncLighting_.load() != 0; }
+    // Whether the synchronised effect runs (a mouse or headset shares its
+    // effect): a page with syncLighting then shows its colours instead of
+    // its own effect. Any thread.
+    void SetSyncSourceActive(bool on) { syncSourceActive_.store(on ? 1 : 0); }
+    bool SyncSourceActive() const { return syncSourceActive_.load() != 0; }
+    bool FollowsSyncEffect() const { return SyncLighting() && SyncSourceActive(); }
+    // One step of the synchronised effect: every light gets the colour.
+    // Any thread.
+    void ShowSyncLight(lighting::Rgb colour, uint8_t brightness);
     // The device's entry in the device list: its page timers run there.
     void SetOptionEntry(ui::CControlUI* entry) { optionEntry_ = entry; }
     ui::CControlUI* OptionEntry() const { return optionEntry_; }
@@ -299,6 +308,7 @@ protected:
     InterfaceSlot identity_;
 
     std::atomic<int> syncLighting_{0};
+    std::atomic<int> syncSourceActive_{0};
     std::function<void()> refreshed_;
     std::atomic<int> lightControl_{1};
     std::atomic<int> windowActive_{1};

@@ -1,0 +1,92 @@
+// The main window's lighting synchronisation thread over bare device pages:
+// a mouse page that shares its effect drives the others' lights.
+
+#include "app/lighting_sync.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "device/supported_interfaces.h"
+#include "models/usb_device.h"
+#include "platform/hid/virtual_backend.h"
+#include "tests/support/source_tree.h"
+
+namespace halvorn {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kBound = 5s;  // only reached when something is broken
+
+template <typename Predicate>
+bool Eventually(Predicate predicate) {
+    const auto deadline = std::chrono::steady_clock::now() + kBound;
+    while (!predicate()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(2ms);
+    }
+    return true;
+}
+
+class LightingSyncTest : public ::testing::Test {
+protected:
+    LightingSyncTest() {
+        for (COvantisUSBDevice* page : {&mouse, &keyboard, &other}) page->SetLightCount(4);
+        mouse.CommandProtocol().SetOpen(true);
+        sync.SetPages({{&mouse, device_kind::kMouse},
+                       {&keyboard, device_kind::kKeyboard},
+                       {&other, device_kind::kKeyboard}});
+        sync.SetEffect({.style = 1, .light = 4, .red = 1, .green = 2, .blue = 3});
+    }
+    ~LightingSyncTest() override { sync.Stop(); }
+
+    static bool Shows(const COvantisUSBDevice& page, lighting::LedEntry want) {
+        for (const lighting::LedEntry& led : page.LedSnapshot()) {
+            if (led != want) return false;
+        }
+        return true;
+    }
+
+    testing::NoDevices hub;
+    hid::VirtualBackend backend{hub};
+    COvantisUSBDevice mouse{backend};
+    COvantisUSBDevice keyboard{backend};
+    COvantisUSBDevice other{backend};
+    LightingSync sync;
+};
+
+TEST_F(LightingSyncTest, ASharingMouseLightsThePagesThatTakePart) {
+    mouse.SetSyncLighting(true);
+    keyboard.SetSyncLighting(true);
+    sync.Start();
+    const lighting::LedEntry red{.red = 1, .green = 2, .blue = 3, .brightness = 255};
+    ASSERT_TRUE(Eventually([&] { return Shows(keyboard, red) && Shows(mouse, red); }));
+    EXPECT_TRUE(keyboard.FollowsSyncEffect());
+    EXPECT_TRUE(other.SyncSourceActive());
+    EXPECT_FALSE(other.FollowsSyncEffect());
+    EXPECT_TRUE(Shows(other, {}));  // it did not take part
+
+    // The mouse leaves the shared effect: the keyboard goes back to its own.
+    mouse.SetSyncLighting(false);
+    EXPECT_TRUE(Eventually([&] { return !keyboard.FollowsSyncEffect(); }));
+}
+
+TEST_F(LightingSyncTest, NothingRunsWithoutAConnectedSharingMouse) {
+    keyboard.SetSyncLighting(true);
+    mouse.SetSyncLighting(true);
+    mouse.CommandProtocol().SetOpen(false);
+    sync.Start();
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(keyboard.FollowsSyncEffect());
+    EXPECT_TRUE(Shows(keyboard, {}));
+    // Stopping does not wait for the one-second idle pause.
+    const auto before = std::chrono::steady_clock::now();
+    sync.Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 500ms);
+}
+
+}  // namespace
+}  // namespace halvorn
