@@ -77,7 +77,7 @@ public:
     // The page's function switch for each setting tab: the picture with the
     // lighting or key assignment panel under it, or a page of its own.
     static constexpr int kLightingView = 0;
-    static constexpr int kKeyAssignView = 2;
+    static constexpr int kKeyAssignView = COvantisUSBDevice::kKeyAssignFunction;
     static constexpr int kMacroView = 3;
     static constexpr int kPointerView = 4;
     static constexpr int kSystemView = 5;

@@ -20,6 +20,9 @@ ui::Color TintOf(uint32_t colour) {
     return 0xFF000000u | red << 16 | green << 8 | blue;
 }
 
+// The skin's accent (selected tabs, primary buttons), a little brighter.
+constexpr ui::Color kAccent = 0xFF4C9EFF;
+
 }  // namespace
 
 void CDeviceKeyButtonUI::SetAttribute(std::string_view rawName, std::string_view value) {
@@ -81,7 +84,25 @@ void CDeviceKeyButtonUI::PaintStatusImage(ui::Canvas& canvas) {
     } else if (lit_ && lightOpacity_ > 0) {
         PaintLightGlow(canvas);
     }
-    if (!keyDefault_ && !keySetImage_.empty()) DrawImage(canvas, keySetImage_);
+    if (!keyDefault_) {
+        if (!keySetImage_.empty()) {
+            DrawImage(canvas, keySetImage_);
+        } else {
+            const ui::Rect& pos = GetPos();
+            const int dot = std::max(3, Scaled(5));
+            const int inset = std::max(2, Scaled(3));
+            canvas.FillRoundRect({pos.right - inset - dot, pos.top + inset, pos.right - inset,
+                                  pos.top + inset + dot},
+                                 {dot, dot}, kAccent);
+        }
+    }
+    if (editing_) canvas.DrawBorder(GetPos(), std::max(2, Scaled(2)), kAccent, GetBorderRound());
+}
+
+void CDeviceKeyButtonUI::SetEditing(bool editing) {
+    if (editing == editing_) return;
+    editing_ = editing;
+    Invalidate();
 }
 
 void CDeviceKeyButtonUI::SetLightState(uint32_t colour, uint32_t opacity, bool lit) {

@@ -3,7 +3,8 @@
 // One key or one light dot on a device picture. A lit dot draws its light
 // image tinted with the colour the device page computes; a key whose
 // assignment differs from its default shows the key-set marker. A double
-// click pushes the key and sends "dbclick"; the rest is the button's.
+// click pushes the key and sends "dbclick"; the rest is the button's. Without
+// a key-set image a key off its default shows a small accent dot.
 //
 // Attributes (besides the button's, names without regard to case):
 // lightimage, keysetimage, keyunsetimage (stored only), gmnametextcolor
@@ -40,6 +41,11 @@ public:
     void SetSelected(bool selected) { selected_ = selected; }
     bool IsSelected() const { return selected_; }
 
+    // The key the key page edits wears an accent outline. Repaints when the
+    // flag changes.
+    void SetEditing(bool editing);
+    bool IsEditing() const { return editing_; }
+
     const std::string& LightImage() const { return lightImage_; }
     const std::string& KeySetImage() const { return keySetImage_; }
     const std::string& KeyUnsetImage() const { return keyUnsetImage_; }
@@ -55,6 +61,7 @@ private:
     bool lit_ = false;
     bool keyDefault_ = true;
     bool selected_ = false;
+    bool editing_ = false;
 };
 
 }  // namespace halvorn

@@ -265,8 +265,23 @@ void COvantisUSBDevice::ClearReactiveState() {
 
 // --- Page -----------------------------------------------------------------------
 
+void COvantisUSBDevice::SelectKey(int index) {
+    selectedKey_ = index;
+    ShowEditedKey();
+}
+
+void COvantisUSBDevice::ShowEditedKey() {
+    const bool keyPage = functionMode_.load() == kKeyAssignFunction;
+    for (std::size_t i = 0; i < keyButtons_.size(); ++i) {
+        if (keyButtons_[i] != nullptr) {
+            keyButtons_[i]->SetEditing(keyPage && static_cast<int>(i) == selectedKey_);
+        }
+    }
+}
+
 void COvantisUSBDevice::SetFunctionSwitch(int type) {
     functionMode_ = type;
+    ShowEditedKey();
     auto* functions = FindTab(this, functionSwitch_, "device_function_switch");
     auto* keyFunctions = FindTab(this, keyFunctionSwitch_, "device_key_function_switch");
     auto select = [](ui::CTabLayoutUI* tab, int page) {

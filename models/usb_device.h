@@ -120,7 +120,8 @@ public:
     virtual void SetLightInfo(const LightModeRecord& record);
     virtual void SetAudioLightRecord(int a, int b, int c);
     virtual std::array<int, 3> GetAudioLightRecord();
-    virtual void SelectKey(int index) { selectedKey_ = index; }
+    // The key the key page edits; its button shows it while that page is up.
+    virtual void SelectKey(int index);
     // Called on the UI thread with the audio companion's data.
     virtual void AudioSpectrumInput(std::span<const int32_t> values) { (void)values; }
     virtual void AudioLevelsInput(std::span<const int32_t> values) { (void)values; }
@@ -231,6 +232,9 @@ public:
     void StopDeviceTimer(int id);
     virtual void OnDeviceTimer(int id);
 
+    // The function switch of the key page (the key being edited shows there).
+    static constexpr int kKeyAssignFunction = 2;
+
     // The page's notification receiver (registered with the window in
     // Initialize): notifications from controls inside this page go through
     // the device's notification map, others are ignored.
@@ -257,6 +261,8 @@ protected:
     using BaseStep = void (*)(lighting::BaseEffectState&, const LightModeRecord&, uint64_t,
                               lighting::LedSpan);
     void RunBaseStep(BaseStep step);
+    // Outlines the key being edited while the key page is up, no other key.
+    void ShowEditedKey();
     // The light record under its lock (the light thread reads it each pass).
     LightModeRecord LightRecord() const;
     void StoreLightRecord(const LightModeRecord& record);

@@ -12,6 +12,7 @@
 
 #include "app/main_wnd.h"
 #include "app/message_ids.h"
+#include "controls/device_key_button.h"
 #include "controls/picture_controls.h"
 #include "models/keyboard_device.h"
 #include "panels/register_panels.h"
@@ -146,6 +147,17 @@ TEST_F(MainWindowPageTest, AKeyClickedOnTheKeyPageIsTheKeyBeingEdited) {
     ASSERT_TRUE(ui::testing::Click(key));
     loop.RunPending();
     EXPECT_TRUE(edit.IsVisible());
+    // The picture outlines the key being edited, and only on the key page.
+    auto& button = Control<CDeviceKeyButtonUI>("key_64");
+    EXPECT_TRUE(button.IsEditing());
+    EXPECT_FALSE(Control<CDeviceKeyButtonUI>("key_65").IsEditing());
+    ASSERT_TRUE(ui::testing::Click(Control<ui::CControlUI>("key_65")));
+    loop.RunPending();
+    EXPECT_FALSE(button.IsEditing());
+    EXPECT_TRUE(Control<CDeviceKeyButtonUI>("key_65").IsEditing());
+    ASSERT_TRUE(ui::testing::SelectOption(Control<ui::COptionUI>("deng_Op_tab")));
+    loop.RunPending();
+    EXPECT_FALSE(Control<CDeviceKeyButtonUI>("key_65").IsEditing());
 }
 
 TEST_F(MainWindowPageTest, AnEffectPickedOnTheLightingPageReachesTheKeyboard) {

@@ -22,6 +22,8 @@ void CButtonUI::SetAttribute(std::string_view rawName, std::string_view value) {
         hotBkColor_ = ParseColor(value);
     } else if (name == "pushedbkcolor") {
         pushedBkColor_ = ParseColor(value);
+    } else if (name == "disabledbkcolor") {
+        disabledBkColor_ = ParseColor(value);
     }
 }
 
@@ -106,6 +108,8 @@ void CButtonUI::PaintButtonImages(Canvas& canvas, bool stateColours) {
         canvas.FillRect(GetPos(), pushedBkColor_);
     } else if (enabled && IsHot() && hotBkColor_ != 0) {
         canvas.FillRect(GetPos(), hotBkColor_);
+    } else if (!enabled && disabledBkColor_ != 0) {
+        canvas.FillRect(GetPos(), disabledBkColor_);
     }
     const std::string& image = images_.Pick(enabled, pushed_, IsHot(), IsFocused());
     if (!image.empty()) DrawImage(canvas, image);

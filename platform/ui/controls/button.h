@@ -6,7 +6,7 @@
 //
 // Attributes (besides the label's): normalimage, hotimage, pushedimage,
 // focusedimage, disabledimage, foreimage, hotforeimage, hottextcolor,
-// pushedtextcolor, focusedtextcolor, hotbkcolor, pushedbkcolor.
+// pushedtextcolor, focusedtextcolor, hotbkcolor, pushedbkcolor, disabledbkcolor.
 
 #include <string>
 #include <string_view>
@@ -63,6 +63,7 @@ protected:
     std::string hotForeImage_;
     Color hotBkColor_ = 0;
     Color pushedBkColor_ = 0;
+    Color disabledBkColor_ = 0;
 
 private:
     bool captured_ = false;  // the button went down over it and is not up yet
