@@ -21,9 +21,48 @@ private:
     QtComboPopup& popup_;
 };
 
+namespace {
+
+QString Css(uint32_t argb) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg((argb >> 16) & 0xFF)
+        .arg((argb >> 8) & 0xFF)
+        .arg(argb & 0xFF)
+        .arg((argb >> 24) & 0xFF);
+}
+
+// A rule "property: colour;" when the colour was given.
+QString Rule(const char* property, uint32_t argb) {
+    return argb == 0 ? QString() : QStringLiteral("%1: %2;").arg(property, Css(argb));
+}
+
+QString StyleSheet(const QtComboPopup::Style& style) {
+    const uint32_t scrollBar = style.border != 0 ? style.border : style.hotBackground;
+    return QStringLiteral(
+               "QListWidget#combo_popup { %1 %2 border: 1px solid %3; outline: 0; }"
+               "QListWidget#combo_popup::item { %2 padding-left: %4px; }"
+               "QListWidget#combo_popup::item:hover { %5 %6 }"
+               "QListWidget#combo_popup::item:selected { %7 %8 }"
+               "QListWidget#combo_popup QScrollBar:vertical { %2 width: 8px; margin: 0; }"
+               "QListWidget#combo_popup QScrollBar::handle:vertical { %9 border-radius: 4px;"
+               " min-height: 24px; }"
+               "QListWidget#combo_popup QScrollBar::add-line:vertical,"
+               "QListWidget#combo_popup QScrollBar::sub-line:vertical { height: 0; }"
+               "QListWidget#combo_popup QScrollBar::add-page:vertical,"
+               "QListWidget#combo_popup QScrollBar::sub-page:vertical { background: none; }")
+        .arg(Rule("color", style.text), Rule("background", style.background),
+             scrollBar != 0 ? Css(scrollBar) : QStringLiteral("palette(mid)"))
+        .arg(style.textPadding)
+        .arg(Rule("color", style.hotText), Rule("background", style.hotBackground),
+             Rule("color", style.selectedText), Rule("background", style.selectedBackground),
+             Rule("background", scrollBar));
+}
+
+}  // namespace
+
 QtComboPopup::QtComboPopup(QWidget* owner, const std::vector<std::string>& rows, int selected,
-                           QPoint at, int width, int rowHeight, int maxHeight, Pick pick,
-                           Closed closed)
+                           QPoint at, int width, int rowHeight, int maxHeight, const Style& style,
+                           Pick pick, Closed closed)
     : watch_(std::make_unique<HideWatch>(*this)),
       pick_(std::move(pick)),
       closed_(std::move(closed)) {
@@ -34,6 +73,7 @@ QtComboPopup::QtComboPopup(QWidget* owner, const std::vector<std::string>& rows,
     // A click outside only closes the list (a click on the combo would open it again).
     list_->setAttribute(Qt::WA_NoMouseReplay);
     list_->setObjectName(QStringLiteral("combo_popup"));
+    list_->setStyleSheet(StyleSheet(style));
     list_->setUniformItemSizes(true);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     for (const std::string& text : rows) {

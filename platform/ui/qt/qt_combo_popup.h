@@ -7,6 +7,7 @@
 
 #include <QListWidget>
 #include <QPointer>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,10 +19,18 @@ class QtComboPopup {
 public:
     using Pick = std::function<void(int row)>;
     using Closed = std::function<void()>;
+    // The combo's item colours (ARGB, 0 for none given) and the text's left
+    // padding in pixels, so that the list looks like the skin around it.
+    struct Style {
+        uint32_t text = 0, background = 0, hotText = 0, hotBackground = 0;
+        uint32_t selectedText = 0, selectedBackground = 0, border = 0;
+        int textPadding = 0;
+    };
     // Screen pixels: the list's top-left corner, its width, a row's height
     // and the most the list may take (rows beyond it scroll).
     QtComboPopup(QWidget* owner, const std::vector<std::string>& rows, int selected, QPoint at,
-                 int width, int rowHeight, int maxHeight, Pick pick, Closed closed);
+                 int width, int rowHeight, int maxHeight, const Style& style, Pick pick,
+                 Closed closed);
     ~QtComboPopup();  // closes the list (deleted later: this may run in its signal)
     QtComboPopup(const QtComboPopup&) = delete;
     QtComboPopup& operator=(const QtComboPopup&) = delete;

@@ -119,8 +119,18 @@ void QtWindowSystem::ShowComboPopup(QtWindowFrame& frame, CControlUI& control) {
     auto closed = [&window, combo] {
         if (InTree(window, combo)) combo->CloseDropDown();
     };
-    popup_ = std::make_unique<QtComboPopup>(widget, texts, selectedRow, QPoint(at.x, at.y), width,
-                                            manager.Scale(rowHeight), maxHeight, pick, closed);
+    const ListInfo& items = combo->GetListInfo();
+    const QtComboPopup::Style style{.text = items.textColor,
+                                    .background = items.bkColor,
+                                    .hotText = items.hotTextColor,
+                                    .hotBackground = items.hotBkColor,
+                                    .selectedText = items.selectedTextColor,
+                                    .selectedBackground = items.selectedBkColor,
+                                    .border = combo->GetBorderColor(),
+                                    .textPadding = manager.Scale(items.textPadding.left)};
+    popup_ =
+        std::make_unique<QtComboPopup>(widget, texts, selectedRow, QPoint(at.x, at.y), width,
+                                       manager.Scale(rowHeight), maxHeight, style, pick, closed);
     popupFrame_ = &frame;
 }
 
