@@ -22,6 +22,7 @@
 #include "platform/ui/controls/layouts.h"
 #include "platform/ui/headless_window_system.h"
 #include "platform/ui/ui_context.h"
+#include "tests/support/fake_input_capture.h"
 #include "tests/support/profile_test_files.h"
 #include "tests/support/source_tree.h"
 #include "tests/support/ui_actions.h"
@@ -48,6 +49,7 @@ protected:
                                                 .dataRoot = data.Path() / "user",
                                                 .defaultData = testing::ShippedDefaultData(),
                                                 .settingsFile = {},
+                                                .input = &capture,
                                             });
         ASSERT_TRUE(window->Create(nullptr, kProgramName)) << window->CreateError();
         keyboard = bus.Plug("keyboard", vdev::MakeKeyboard());
@@ -80,6 +82,7 @@ protected:
     int PageOf(std::string_view tabs) { return Control<ui::CTabLayoutUI>(tabs).GetCurSel(); }
 
     test::TempDir data;
+    testing::FakeCapture capture;
     vdev::VirtualBus bus;
     hid::VirtualBackend backend{bus};
     ui::UiContext context;
@@ -158,6 +161,14 @@ TEST_F(MainWindowPageTest, AKeyClickedOnTheKeyPageIsTheKeyBeingEdited) {
     ASSERT_TRUE(ui::testing::SelectOption(Control<ui::COptionUI>("deng_Op_tab")));
     loop.RunPending();
     EXPECT_FALSE(Control<CDeviceKeyButtonUI>("key_65").IsEditing());
+}
+
+TEST_F(MainWindowPageTest, UnpluggingTheKeyboardEndsAKeyCaptureForIt) {
+    window->SendMessage(message::kHookControl, 1);
+    ASSERT_TRUE(capture.KeyboardRunning());
+    ASSERT_TRUE(bus.Unplug("keyboard"));
+    EXPECT_TRUE(PumpUntil([&] { return !capture.KeyboardRunning(); }))
+        << "the keyboard stays grabbed for a device that is gone";
 }
 
 TEST_F(MainWindowPageTest, AnEffectPickedOnTheLightingPageReachesTheKeyboard) {
