@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
 
 #include "models/lighting/base_effects.h"
 #include "models/lighting/light_tables.h"
@@ -9,15 +10,15 @@
 namespace halvorn::lighting {
 namespace {
 
-constexpr uint8_t kBreathPeriod = 128;
+// One breath walks the pulse curve; hues are places on the colour wheel.
+constexpr auto kBreathPeriod = static_cast<uint8_t>(std::tuple_size_v<decltype(kPulseCurve)>);
 constexpr uint8_t kBreathHueStep = 16;
 constexpr uint8_t kBlinkHueStep = 14;
-constexpr uint8_t kLastHue = 192;
 constexpr uint64_t kBlinkMsPerTick = 200;
 
 uint8_t AdvanceHue(uint8_t hue, uint8_t step) {
     const int next = hue + step;
-    return next >= kLastHue ? 0 : static_cast<uint8_t>(next);
+    return next >= kWheelSize ? 0 : static_cast<uint8_t>(next);
 }
 
 Rgb RecordColour(const SyncEffectRecord& record) { return {record.red, record.green, record.blue}; }
