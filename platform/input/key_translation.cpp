@@ -143,6 +143,9 @@ bool IsPassedThroughKey(uint16_t virtualKey) {
 std::optional<KeyEvent> KeyEventTranslator::Translate(unsigned xKeycode, bool press,
                                                       uint32_t timeMs) {
     if (xKeycode >= kXKeycodeCount) return std::nullopt;
+    // A release of a key that is not down (the server repeats some releases
+    // of modifiers) would record a second release.
+    if (!press && !held_[xKeycode]) return std::nullopt;
     held_[xKeycode] = press;
     const std::optional<KeyCodes> codes = TranslateXKeycode(xKeycode);
     if (!codes) return std::nullopt;

@@ -42,7 +42,8 @@ class KeyEventTranslator {
 public:
     // The keys already held when the capture starts, one bit per X keycode.
     void SetHeld(const std::bitset<kXKeycodeCount>& held) { held_ = held; }
-    // None for keys without codes (they are still followed).
+    // None for keys without codes (they are still followed) and for the
+    // release of a key that is not held.
     std::optional<KeyEvent> Translate(unsigned xKeycode, bool press, uint32_t timeMs);
 
 private:

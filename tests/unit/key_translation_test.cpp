@@ -172,6 +172,15 @@ TEST(KeyTranslation, AKeyHeldBeforeTheCaptureCounts) {
     EXPECT_EQ(translator.Translate(kA, true, 4)->message, kKeyDown);
 }
 
+TEST(KeyTranslation, AReleaseOfAKeyNotHeldIsDropped) {
+    KeyEventTranslator translator;
+    ASSERT_TRUE(translator.Translate(kLeftCtrl, true, 1).has_value());
+    EXPECT_EQ(translator.Translate(kLeftCtrl, false, 2)->message, kKeyUp);
+    EXPECT_FALSE(translator.Translate(kLeftCtrl, false, 3).has_value());  // repeated release
+    EXPECT_FALSE(translator.Translate(kA, false, 4).has_value());         // never pressed
+    EXPECT_EQ(translator.Translate(kA, true, 5)->message, kKeyDown);
+}
+
 TEST(KeyTranslation, TranslatesButtons) {
     struct ButtonCase {
         unsigned button;
