@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The keyboard's panels end to end: a macro recorded from real key presses
-and clicks, saved and downloaded, and a key captured for a reassignment
-while another client has the focus, against the virtual keyboard of the
-emulator process.
+and clicks, saved and downloaded; a key captured for a reassignment while
+another client has the focus; and a capture that ends with a killed
+program. Against the virtual keyboard of the emulator process.
 
 Run inside scripts/e2e-session with HALVORN_DEVICE_BIN and HALVORN_VDEV_BIN
 set; the argument names the case.
@@ -210,7 +210,34 @@ def key_capture_keeps_keys_from_others(emulator, start):
         watcher.stop()
 
 
+def key_capture_ends_with_a_killed_program(emulator, start):
+    program, window, _ = keyboard_page(emulator, start)
+    watcher = KeyWatcher()
+    try:
+        e2e.click(window, *e2e.kTabs["keys"])
+        e2e.click(window, *e2e.kKeyTwo)
+        e2e.pick(program, window, e2e.kKeyFunctionCombo,
+                 e2e.kKeyFunctionItems["keyboard key"])
+        e2e.click(window, *e2e.kKeyEdit)
+        time.sleep(0.3)
+        watcher.focus()
+        e2e.run("xdotool", "key", "x")
+        time.sleep(0.5)
+        if "x" in watcher.presses():
+            raise Failure("the capture did not keep the key from the other client")
+        # Nothing of the capture outlives the program, however it ends.
+        program.process.kill()
+        program.process.wait(5)
+        watcher.focus()
+        e2e.run("xdotool", "key", "y")
+        wait_until("keys at the other client once the program was killed",
+                   lambda: "y" in watcher.presses(), kDeviceTimeout)
+    finally:
+        watcher.stop()
+
+
 e2e.main({
     "macro_recorded_and_downloaded": macro_recorded_and_downloaded,
     "key_capture_keeps_keys_from_others": key_capture_keeps_keys_from_others,
+    "key_capture_ends_with_a_killed_program": key_capture_ends_with_a_killed_program,
 })
