@@ -177,12 +177,16 @@ CDeviceProfileUI* CMainWnd::ProfilePanelOf(COvantisUSBDevice* page) {
         panel->SetPrompts(this);
         panel->SetFileDialogs(env_.fileDialogs, Frame());
         panel->SetProfileHandler([this, page, panel](ProfileEvent) {
-            auto* keyboard = dynamic_cast<COvantisKeyboardDevice*>(page);
-            if (keyboard != nullptr) keyboard->SetProfileUuid(panel->GetCurrentUUID());
-            page->LoadProfileFiles();
-            page->ApplyProfile();
             // A key edit of the profile before is dropped.
             if (CKeySetControlUI* keys = KeySetPanelOf(page)) keys->CancelPendingEdit();
+            if (auto* keyboard = dynamic_cast<COvantisKeyboardDevice*>(page)) {
+                // The keyboard takes the profile: lighting, macros, key table.
+                keyboard->SetProfileUuid(panel->GetCurrentUUID());
+                ReportMacroWriteResult(this, keyboard->ApplyProfileToDevice(nullptr));
+                return;
+            }
+            page->LoadProfileFiles();
+            page->ApplyProfile();
             ShowPageRecords(*page);
         });
         return panel;

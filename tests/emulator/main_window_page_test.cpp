@@ -171,6 +171,37 @@ TEST_F(MainWindowPageTest, UnpluggingTheKeyboardEndsAKeyCaptureForIt) {
         << "the keyboard stays grabbed for a device that is gone";
 }
 
+TEST_F(MainWindowPageTest, APickedProfileReachesTheKeyboardAndThePanels) {
+    ASSERT_TRUE(PumpUntil([&] { return page->GetKeyAssignment(64).has_value(); }))
+        << "the keyboard did not connect";
+    const auto effectInKeyboard = [&] {
+        return keyboard->WithFirmware([](vdev::Firmware& fw) {
+            return static_cast<vdev::KeyboardFirmware&>(fw).SettingsMemory().at(1);
+        });
+    };
+    const int defaultEffect = page->GetLightInfo().selectItem;
+    // profile2 keeps the defaults; profile1 gets another effect.
+    ASSERT_TRUE(ui::testing::Click(Control<ui::CButtonUI>("profile_fun_spread_btn")));
+    loop.RunPending();
+    window->PaintManager().Layout();
+    ASSERT_TRUE(ui::testing::Click(Control<ui::CButtonUI>("device_add_btn")));
+    loop.RunPending();
+    auto& modes = Control<ui::CComboUI>("light_combo_modeSelect");
+    const int other = defaultEffect == 6 ? 5 : 6;
+    ASSERT_TRUE(ui::testing::PickComboItem(modes, other));
+    loop.RunPending();
+    ASSERT_EQ(effectInKeyboard(), other);
+
+    auto& profiles = Control<ui::CComboUI>("device_profile_combo");
+    ASSERT_TRUE(ui::testing::PickComboItem(profiles, 1));
+    EXPECT_TRUE(PumpUntil([&] { return effectInKeyboard() == defaultEffect; }))
+        << "the keyboard kept the effect of the profile before";
+    EXPECT_EQ(modes.GetCurSel(), defaultEffect) << "the lighting panel shows the profile before";
+
+    ASSERT_TRUE(ui::testing::PickComboItem(profiles, 0));
+    EXPECT_TRUE(PumpUntil([&] { return effectInKeyboard() == other; }));
+}
+
 TEST_F(MainWindowPageTest, AnEffectPickedOnTheLightingPageReachesTheKeyboard) {
     ASSERT_TRUE(PumpUntil([&] { return page->GetKeyAssignment(64).has_value(); }))
         << "the keyboard did not connect";
