@@ -110,6 +110,7 @@ void CMainWnd::OnClick(ui::TNotifyUI& msg) {
     } else if (name == "nodevice_ok_btn") {
         ShowWindow(false);
     } else if (name == "minbtn") {
+        DropFocus();
         if (Frame() != nullptr) Frame()->Minimize();
     } else if (name == kLightStatusName) {
         lightControlOn_ = !lightControlOn_;
@@ -349,9 +350,14 @@ void CMainWnd::OnPowerBroadcast(uintptr_t event) {
 }
 
 void CMainWnd::HideToTray() {
+    DropFocus();
     ShowWindow(false);
     SetPowerPollPaused(true);
 }
+
+// A window out of sight keeps no edit focused: the key edit's capture, which
+// takes every key of the desktop, ends with its focus.
+void CMainWnd::DropFocus() { PaintManager().SetFocus(nullptr); }
 
 void CMainWnd::OnTrayIcon(intptr_t mouseMessage) {
     if (mouseMessage == ui::tray_event::kLeftButtonUp) {

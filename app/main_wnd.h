@@ -159,6 +159,7 @@ private:
     void ShowTrayMenu();
     void HideToTray();
     void RefreshNoDeviceNotice();
+    void DropFocus();
     void SetPowerPollPaused(bool paused);
     void OnGameEvent(uintptr_t wParam, intptr_t lParam);
     void RestoreSavedLighting();

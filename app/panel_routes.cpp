@@ -81,6 +81,7 @@ void CMainWnd::ShowPageRecords(COvantisUSBDevice& page) {
         if (auto* keyboard = dynamic_cast<COvantisKeyboardDevice*>(&page)) {
             keys->FillMacroList(keyboard->MacroNames());
         }
+        keys->ShowKeyAgain(page);
     }
 }
 

@@ -93,6 +93,19 @@ void CKeySetControlUI::FillMacroList(const std::vector<std::string>& names) {
         combo->Add(std::move(item));
     }
     combo->SelectItem(-1, false);
+    // A key on a macro shows its macro again in the new list.
+    if (hasKey_) ShowCurrentAssignment();
+}
+
+void CKeySetControlUI::ShowKeyAgain(COvantisUSBDevice& device) {
+    if (!hasKey_) return;
+    const std::optional<KeyAssignRecord> pair = device.GetKeyAssignment(device.SelectedKey());
+    if (!pair) {
+        hasKey_ = false;
+        ShowPanel(false);
+        return;
+    }
+    ShowAssignmentPair(*pair);
 }
 
 // --- Entry points -----------------------------------------------------------------------

@@ -84,6 +84,9 @@ public:
                        const input::KeyboardHookRecord& record);
     // The profile switched: edits not downloaded are gone.
     void CancelPendingEdit();
+    // The key being edited as the device holds it now (after a profile load
+    // or a macro renumbering); nothing without one.
+    void ShowKeyAgain(COvantisUSBDevice& device);
 
     // --- What the notifications do --------------------------------------------
 

@@ -46,11 +46,18 @@ bool CMacroControlUI::DeleteSelectedMacro(COvantisUSBDevice* device) {
         Trace("macro " + std::to_string(index) + " not deleted");
         return false;
     }
-    const bool currentChanged = device != nullptr && FixUpProfiles(*device, profile, index);
+    // The profile in memory holds the key edits not saved yet: it is
+    // renumbered as well, so that they keep naming the same macros.
+    std::vector<KeyAssignRecord> inMemory =
+        profile != nullptr ? profile->GetKeyList() : std::vector<KeyAssignRecord>{};
+    const bool memoryChanged = macro::FixUpDeletedMacro(inMemory, index);
+    const bool currentChanged =
+        device != nullptr && (FixUpProfiles(*device, profile, index) || memoryChanged);
 
     NamesChanged(device);
     if (device != nullptr && currentChanged) {
-        device->LoadProfile();  // the renumbered keys
+        if (memoryChanged) profile->SetKeyList(inMemory);
+        device->ApplyProfile();  // the renumbered keys
         device->RefreshPage();
         Download(*device);
     }

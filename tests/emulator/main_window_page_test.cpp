@@ -15,12 +15,14 @@
 #include "controls/device_key_button.h"
 #include "controls/picture_controls.h"
 #include "models/keyboard_device.h"
+#include "panels/keyset/key_assignment_codes.h"
 #include "panels/register_panels.h"
 #include "platform/hid/virtual_backend.h"
 #include "platform/loop/fake_loop.h"
 #include "platform/ui/controls/combo.h"
 #include "platform/ui/controls/layouts.h"
 #include "platform/ui/headless_window_system.h"
+#include "platform/ui/tray_icon.h"
 #include "platform/ui/ui_context.h"
 #include "tests/support/fake_input_capture.h"
 #include "tests/support/profile_test_files.h"
@@ -200,6 +202,30 @@ TEST_F(MainWindowPageTest, APickedProfileReachesTheKeyboardAndThePanels) {
 
     ASSERT_TRUE(ui::testing::PickComboItem(profiles, 0));
     EXPECT_TRUE(PumpUntil([&] { return effectInKeyboard() == other; }));
+}
+
+TEST_F(MainWindowPageTest, HidingTheWindowEndsTheKeyEditsCapture) {
+    ASSERT_TRUE(PumpUntil([&] { return page->GetKeyAssignment(64).has_value(); }))
+        << "the keyboard did not connect";
+    ASSERT_TRUE(ui::testing::SelectOption(Control<ui::COptionUI>("key_Op_tab")));
+    loop.RunPending();
+    window->PaintManager().Layout();
+    ASSERT_TRUE(ui::testing::Click(Control<ui::CControlUI>("key_64")));
+    loop.RunPending();
+    window->PaintManager().Layout();  // the key's panel just appeared
+    ASSERT_TRUE(ui::testing::PickComboItemWithData(Control<ui::CComboUI>("keyset_function_combo"),
+                                                   std::to_string(keyset::page::kKey)));
+    loop.RunPending();
+    window->PaintManager().Layout();
+    ASSERT_TRUE(ui::testing::Click(Control<ui::CControlUI>("keyset_keyboard_text_edit")));
+    loop.RunPending();
+    ASSERT_TRUE(capture.KeyboardRunning()) << "the key edit's focus starts the capture";
+    // The tray icon hides the window without touching its controls.
+    ASSERT_EQ(system.TrayIcons().size(), 1u);
+    system.TrayIcons().front()->Click(ui::tray_event::kLeftButtonUp);
+    loop.RunPending();
+    ASSERT_FALSE(system.FrameOf(*window)->IsShown());
+    EXPECT_FALSE(capture.KeyboardRunning()) << "a hidden window keeps the keyboard grabbed";
 }
 
 TEST_F(MainWindowPageTest, AnEffectPickedOnTheLightingPageReachesTheKeyboard) {

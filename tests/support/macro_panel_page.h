@@ -58,6 +58,10 @@ public:
         profile.LoadProfile(profile.GetProfilePath());
         return 0;
     }
+    int ApplyProfile() override {
+        calls.push_back("apply");
+        return 1;
+    }
     void RefreshPage() override { calls.push_back("refresh"); }
     void LoadDefaults() override { calls.push_back("defaults"); }
     std::vector<int> CollectUsedMacros() override {

@@ -280,6 +280,14 @@ inline bool PickComboItem(CComboUI& combo, int index) {
     return combo.GetCurSel() == index && !combo.IsDroppedDown();
 }
 
+// Picks the combo's item whose user data is `data`, as PickComboItem does.
+inline bool PickComboItemWithData(CComboUI& combo, std::string_view data) {
+    for (int i = 0; i < combo.GetCount(); ++i) {
+        if (combo.GetItemAt(i)->GetUserData() == data) return PickComboItem(combo, i);
+    }
+    return false;
+}
+
 // Where the thumb's centre is when the slider shows `value`.
 inline Point SliderPointFor(const CSliderUI& slider, int value) {
     const Rect& r = slider.GetPos();

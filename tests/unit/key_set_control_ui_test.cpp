@@ -126,15 +126,10 @@ protected:
     }
     // Picks the function item whose page is `page`.
     bool PickFunction(int page) {
-        ui::CComboUI& combo = Combo("keyset_function_combo");
-        for (int i = 0; i < combo.GetCount(); ++i) {
-            if (combo.GetItemAt(i)->GetUserData() == std::to_string(page)) {
-                const bool picked = PickComboItem(combo, i);
-                ui.manager.Layout();
-                return picked;
-            }
-        }
-        return false;
+        const bool picked = ui::testing::PickComboItemWithData(Combo("keyset_function_combo"),
+                                                               std::to_string(page));
+        ui.manager.Layout();
+        return picked;
     }
     // Types `text` into a number edit as the program sees it, then leaves it.
     bool Enter(std::string_view edit, std::string_view text) {
@@ -411,6 +406,24 @@ TEST_F(KeySetPanelTest, FillingTheMacroListAgainReplacesIt) {
     EXPECT_EQ(combo.GetItemAt(2)->GetText(), "three");
     EXPECT_EQ(combo.GetItemAt(2)->GetFixedHeight(), CKeySetControlUI::kMacroItemHeight);
     EXPECT_EQ(combo.GetCurSel(), -1);
+}
+
+TEST_F(KeySetPanelTest, AKeyOnAMacroKeepsShowingItWhenTheMacroListChanges) {
+    device->keys[0].assignment = {0x70, 1, 3};
+    ASSERT_TRUE(SelectKey(0));
+    // A macro added or renamed elsewhere: the list is filled again.
+    panel->FillMacroList({"one", "two", "three"});
+    EXPECT_EQ(Combo("keyset_macro_combo").GetCurSel(), 1);
+    ASSERT_TRUE(PickComboItem(Combo("keyset_macro_over_combo"), 1));
+    EXPECT_EQ(Assigned(0), (KeyCode{0x70, 1, 1})) << "the mode change was dropped";
+
+    // The device renumbered the key (a macro before it was deleted).
+    device->keys[0].assignment = {0x70, 0, 1};
+    panel->FillMacroList({"two", "three"});
+    panel->ShowKeyAgain(*device);
+    EXPECT_EQ(Combo("keyset_macro_combo").GetCurSel(), 0);
+    ASSERT_TRUE(PickComboItem(Combo("keyset_macro_over_combo"), 2));
+    EXPECT_EQ(Assigned(0), (KeyCode{0x70, 0, 2})) << "the old number came back";
 }
 
 TEST_F(KeySetPanelTest, DownloadWritesMacrosKeyTableAndProfile) {

@@ -115,7 +115,7 @@ TEST_F(MacroPanelTest, DeletingAMacroTheCurrentProfileUsesAsksAgainAndDownloads)
     EXPECT_EQ(MacroStore(folder()).Count(), 1);
     EXPECT_EQ(StoredKeys(0).at(9).assignment, default9);
     EXPECT_EQ(device->profile.GetKeyList().at(9).assignment, default9);
-    EXPECT_EQ(device->calls, (std::vector<std::string>{"defaults", "load", "refresh", "collect",
+    EXPECT_EQ(device->calls, (std::vector<std::string>{"defaults", "apply", "refresh", "collect",
                                                        "macros", "keys 0", "save"}));
 }
 
@@ -130,7 +130,23 @@ TEST_F(MacroPanelTest, AMacroBlockTooLongStopsTheDownloadWithItsCount) {
     EXPECT_EQ(prompts.shown, std::vector<std::string>{"message_text_16"});
     EXPECT_EQ(prompts.args, std::vector<std::optional<int>>{7});
     EXPECT_EQ(device->calls,
-              (std::vector<std::string>{"defaults", "load", "refresh", "collect", "macros"}));
+              (std::vector<std::string>{"defaults", "apply", "refresh", "collect", "macros"}));
+}
+
+TEST_F(MacroPanelTest, AKeyEditNotSavedYetKeepsNamingItsMacro) {
+    AddMacros(3);
+    // The key names the third macro in memory only; no file uses a macro.
+    std::vector<KeyAssignRecord> keys = device->profile.GetKeyList();
+    ASSERT_GT(keys.size(), 9u);
+    keys[9].assignment = {0x70, 2, 0};
+    device->profile.SetKeyList(keys);
+    device->calls.clear();
+    panel->SelectMacro(0);
+    prompts.answers = {true};
+    ASSERT_TRUE(panel->DeleteSelectedMacro(device));
+    EXPECT_EQ(device->profile.GetKeyList().at(9).assignment, (KeyCode{0x70, 1, 0}));
+    EXPECT_EQ(device->calls, (std::vector<std::string>{"defaults", "apply", "refresh", "collect",
+                                                       "macros", "keys 0", "save"}));
 }
 
 TEST_F(MacroPanelTest, DeletingTheLastMacroDisablesTheTools) {
