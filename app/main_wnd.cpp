@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "app/composite_layouts.h"
 #include "app/message_ids.h"
@@ -408,12 +409,14 @@ void CMainWnd::EndApp() {
 void CMainWnd::OnGameEvent(uintptr_t wParam, intptr_t lParam) {
     COvantisUSBDevice* page = devices_ ? devices_->CurrentDevice() : nullptr;
     if (page != nullptr && wParam <= 2) {
+        // A game effect still showing on another page ends there first.
+        if (gameLightPage_ != nullptr && gameLightPage_ != page) RestoreSavedLighting();
         page->SetSyncLighting(false);
         // The lighting panel's effect selection joins here.
         LightModeRecord record = page->GetLightInfo();
         // Remember the user's effect when no game effect is showing, so that
         // the end of the event returns to it rather than to a stale value.
-        if (!gameLightShowing_) record.oldLedMode = record.selectItem;
+        if (gameLightPage_ != page) record.oldLedMode = record.selectItem;
         if (wParam == 0 && (record.oldLedMode == 0 || record.oldLedMode > 20)) {
             record.oldLedMode = 1;
         }
@@ -422,15 +425,16 @@ void CMainWnd::OnGameEvent(uintptr_t wParam, intptr_t lParam) {
         page->SaveProfile();
         page->ApplyProfile();
         page->WriteSettings(0, 0, 1, screen_.cx, screen_.cy);
-        gameLightShowing_ = true;
+        gameLightPage_ = page;
     }
     KillTimer(kGameLightTimer);
     SetTimer(kGameLightTimer, kGameLightMs);
 }
 
+// Only the page that shows a game effect gets its own back: an event that
+// showed nothing (an unknown kind, no device) must not overwrite the effect.
 void CMainWnd::RestoreSavedLighting() {
-    gameLightShowing_ = false;
-    COvantisUSBDevice* page = devices_ ? devices_->CurrentDevice() : nullptr;
+    COvantisUSBDevice* page = std::exchange(gameLightPage_, nullptr);
     if (page == nullptr) return;
     page->SetSyncLighting(false);
     LightModeRecord record = page->GetLightInfo();

@@ -179,7 +179,7 @@ private:
     int languageIndex_ = -1;
     bool lightControlOn_ = true;
     ui::Size screen_{};
-    bool gameLightShowing_ = false;
+    COvantisUSBDevice* gameLightPage_ = nullptr;  // showing a game effect
     int uiDpi_ = kNormalDpi;
     bool suspended_ = false;
     // Device arrivals and removals (message, slot) that came while suspended;

@@ -228,6 +228,25 @@ TEST_F(MainWindowPageTest, HidingTheWindowEndsTheKeyEditsCapture) {
     EXPECT_FALSE(capture.KeyboardRunning()) << "a hidden window keeps the keyboard grabbed";
 }
 
+TEST_F(MainWindowPageTest, AGameEventThatShowsNothingLeavesTheEffectAlone) {
+    ASSERT_TRUE(PumpUntil([&] { return page->GetKeyAssignment(64).has_value(); }))
+        << "the keyboard did not connect";
+    ASSERT_TRUE(ui::testing::PickComboItem(Control<ui::CComboUI>("light_combo_modeSelect"), 6));
+    loop.RunPending();
+    // Event kind 3 is no kind the keyboard shows.
+    window->SendMessage(HookMessageId("Game_Start"), 3, 2);
+    loop.Advance(std::chrono::milliseconds(CMainWnd::kGameLightMs + 100));
+    loop.RunPending();
+    EXPECT_EQ(page->GetLightInfo().selectItem, 6);
+
+    // A shown one ends on the user's effect.
+    window->SendMessage(HookMessageId("Game_Start"), 0, 2);
+    EXPECT_EQ(page->GetLightInfo().selectItem, 2);
+    loop.Advance(std::chrono::milliseconds(CMainWnd::kGameLightMs + 100));
+    loop.RunPending();
+    EXPECT_EQ(page->GetLightInfo().selectItem, 6);
+}
+
 TEST_F(MainWindowPageTest, AnEffectPickedOnTheLightingPageReachesTheKeyboard) {
     ASSERT_TRUE(PumpUntil([&] { return page->GetKeyAssignment(64).has_value(); }))
         << "the keyboard did not connect";
