@@ -8,9 +8,8 @@
 #include <memory>
 #include <system_error>
 
-#include "device/report_frame.h"
 #include "models/usb_device.h"
-#include "panels/device_profile_ui.h"
+#include "panels/key_download.h"
 #include "platform/trace/trace.h"
 #include "platform/ui/controls/combo.h"
 #include "platform/ui/controls/edit.h"
@@ -203,17 +202,10 @@ bool CKeySetControlUI::Apply(COvantisUSBDevice& device) {
 
 bool CKeySetControlUI::Download(COvantisUSBDevice& device) {
     if (!Offered()) return false;
-    const std::vector<int> macros = device.CollectUsedMacros();
-    if (!ReportMacroWriteResult(prompts_, device.WriteMacros(macros))) return true;
-    const int written = device.WriteCurrentKeyTable(0);
-    // The profile keeps the edit even when the device did not take it.
-    device.SaveProfile();
-    if (written != kResultOk) {
-        Inform(message_text::kDeviceWriteFailed);
-        return true;
+    if (DownloadKeyAssignments(device, prompts_)) {
+        pending_ = false;
+        EnableButtons(false);
     }
-    pending_ = false;
-    EnableButtons(false);
     return true;
 }
 

@@ -5,6 +5,7 @@
 
 #include "models/keyboard_device.h"
 #include "panels/device_profile_ui.h"
+#include "panels/key_download.h"
 #include "panels/macro/macro_control_names.h"
 #include "panels/macro/macro_control_ui.h"
 #include "platform/trace/trace.h"
@@ -95,11 +96,7 @@ bool CMacroControlUI::FixUpProfiles(COvantisUSBDevice& device, CBasicProfiledata
 }
 
 void CMacroControlUI::Download(COvantisUSBDevice& device) {
-    const std::vector<int> macros = device.CollectUsedMacros();
-    const int result = device.WriteMacros(macros);
-    if (!ReportMacroWriteResult(prompts_, result)) return;
-    device.WriteCurrentKeyTable(0);
-    device.SaveProfile();
+    DownloadKeyAssignments(device, prompts_);
 }
 
 }  // namespace halvorn

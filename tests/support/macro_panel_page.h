@@ -74,12 +74,13 @@ public:
     }
     int WriteCurrentKeyTable(int table) override {
         calls.push_back("keys " + std::to_string(table));
-        return 1;
+        return tableResult;
     }
     void SaveProfile() override { calls.push_back("save"); }
 
     CKeyboardProfiledata profile;
     int macroResult = 0;
+    int tableResult = 1;
     std::vector<std::string> calls;
 };
 

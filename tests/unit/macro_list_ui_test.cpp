@@ -149,6 +149,17 @@ TEST_F(MacroPanelTest, AKeyEditNotSavedYetKeepsNamingItsMacro) {
                                                        "macros", "keys 0", "save"}));
 }
 
+TEST_F(MacroPanelTest, AKeyTableTheKeyboardRefusesAfterADeleteIsReported) {
+    AddMacros(2);
+    StoreKeys(0, {{9, {0x70, 1, 0}}});
+    device->tableResult = -103;
+    panel->SelectMacro(0);
+    prompts.answers = {true, true};
+    ASSERT_TRUE(panel->DeleteSelectedMacro(device));
+    EXPECT_EQ(prompts.shown, std::vector<std::string>{"message_text_7"});
+    EXPECT_EQ(StoredKeys(0).at(9).assignment, (KeyCode{0x70, 0, 0}));  // the profile still has it
+}
+
 TEST_F(MacroPanelTest, DeletingTheLastMacroDisablesTheTools) {
     AddMacros(1);
     prompts.answers = {true};
