@@ -106,6 +106,23 @@ class KeyWatcher:
         self.out.close()
 
 
+def capture_key_two(program, window):
+    """The key "2" gets a keyboard key: the key edit's focus starts the capture."""
+    e2e.click(window, *e2e.kTabs["keys"])
+    e2e.click(window, *e2e.kKeyTwo)
+    e2e.pick(program, window, e2e.kKeyFunctionCombo, e2e.kKeyFunctionItems["keyboard key"])
+    e2e.click(window, *e2e.kKeyEdit)
+    time.sleep(0.3)
+
+
+def type_kept_from(watcher, key):
+    """Types a key that the capture must keep from the watcher, which has the focus."""
+    e2e.run("xdotool", "key", key)
+    time.sleep(0.5)
+    if key in watcher.presses():
+        raise Failure(f"the other client got a key during capture: {watcher.presses()}")
+
+
 def macro_recorded_and_downloaded(emulator, start):
     program, window, name = keyboard_page(emulator, start)
     e2e.click(window, *e2e.kTabs["macros"])
@@ -170,13 +187,7 @@ def key_capture_keeps_keys_from_others(emulator, start):
     program, window, name = keyboard_page(emulator, start)
     watcher = KeyWatcher()
     try:
-        e2e.click(window, *e2e.kTabs["keys"])
-        e2e.click(window, *e2e.kKeyTwo)
-        e2e.pick(program, window, e2e.kKeyFunctionCombo,
-                 e2e.kKeyFunctionItems["keyboard key"])
-        e2e.click(window, *e2e.kKeyEdit)  # the edit's focus starts the capture
-        time.sleep(0.3)
-
+        capture_key_two(program, window)
         watcher.focus()
         # The lock keys still reach the others (proof that the watcher
         # listens); the capture sees them too, so they go first.
@@ -186,10 +197,7 @@ def key_capture_keeps_keys_from_others(emulator, start):
         e2e.run("xdotool", "key", "Caps_Lock")
         wait_until("Caps Lock off again",
                    lambda: watcher.presses().count("Caps_Lock") >= 2, kDeviceTimeout)
-        e2e.run("xdotool", "key", "x")
-        time.sleep(0.5)
-        if "x" in watcher.presses():
-            raise Failure(f"the other client got a key during capture: {watcher.presses()}")
+        type_kept_from(watcher, "x")
 
         # The captured key reaches the keyboard; the capture ends with the edit's focus.
         before = memory(emulator, name)
@@ -214,17 +222,9 @@ def key_capture_ends_with_a_killed_program(emulator, start):
     program, window, _ = keyboard_page(emulator, start)
     watcher = KeyWatcher()
     try:
-        e2e.click(window, *e2e.kTabs["keys"])
-        e2e.click(window, *e2e.kKeyTwo)
-        e2e.pick(program, window, e2e.kKeyFunctionCombo,
-                 e2e.kKeyFunctionItems["keyboard key"])
-        e2e.click(window, *e2e.kKeyEdit)
-        time.sleep(0.3)
+        capture_key_two(program, window)
         watcher.focus()
-        e2e.run("xdotool", "key", "x")
-        time.sleep(0.5)
-        if "x" in watcher.presses():
-            raise Failure("the capture did not keep the key from the other client")
+        type_kept_from(watcher, "x")
         # Nothing of the capture outlives the program, however it ends.
         program.process.kill()
         program.process.wait(5)
