@@ -16,6 +16,7 @@
 #include "models/keyboard_device.h"
 #include "panels/capture/device_hook.h"
 #include "panels/device_profile_ui.h"
+#include "panels/light/light_control_ui.h"
 #include "platform/fs/json_file.h"
 #include "platform/ipc/ipc_bus.h"
 #include "platform/settings/desktop_language.h"
@@ -79,6 +80,7 @@ void CMainWnd::OnWindowInit() {
     if (devices_) return;  // once per window
     if (env_.ipc != nullptr) env_.ipc->NotifyLightOwner(1, 1);
     SetLanguage(ReadLanguageSetting());
+    screen_ = System().ScreenSize(Frame());  // the pages' lighting panels take it
     devices_ = std::make_unique<DeviceList>(DeviceListEnvironment{
         .manager = PaintManager(),
         .root = PaintManager().GetRoot(),
@@ -95,7 +97,6 @@ void CMainWnd::OnWindowInit() {
         .visibleEntriesChanged = [this](int visible) { OfferSameMode(visible); },
     });
     devices_->CreateStartPages();
-    screen_ = System().ScreenSize(Frame());
     ShowWindow(false);
     // The window shows itself when the first scan ends (the instance message).
     if (!watcher_.Start(Loop(), Id())) Trace("the device watcher did not start");
@@ -412,7 +413,6 @@ void CMainWnd::OnGameEvent(uintptr_t wParam, intptr_t lParam) {
         // A game effect still showing on another page ends there first.
         if (gameLightPage_ != nullptr && gameLightPage_ != page) RestoreSavedLighting();
         page->SetSyncLighting(false);
-        // The lighting panel's effect selection joins here.
         LightModeRecord record = page->GetLightInfo();
         // Remember the user's effect when no game effect is showing, so that
         // the end of the event returns to it rather than to a stale value.
@@ -425,6 +425,7 @@ void CMainWnd::OnGameEvent(uintptr_t wParam, intptr_t lParam) {
         page->SaveProfile();
         page->ApplyProfile();
         page->WriteSettings(0, 0, 1, screen_.cx, screen_.cy);
+        if (CLightControlUI* light = LightPanelOf(page)) light->SelectMode(record.selectItem);
         gameLightPage_ = page;
     }
     KillTimer(kGameLightTimer);
@@ -443,6 +444,7 @@ void CMainWnd::RestoreSavedLighting() {
     page->SaveProfile();
     page->ApplyProfile();
     page->WriteSettings(0, 0, 1, screen_.cx, screen_.cy);
+    if (CLightControlUI* light = LightPanelOf(page)) light->SelectMode(record.selectItem);
 }
 
 int CMainWnd::ReadLanguageSetting() const {

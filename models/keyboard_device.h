@@ -103,8 +103,9 @@ public:
     // The transfer sequence run when a profile is applied: load, validate,
     // refresh; settings; macros (a positive result shows "message_text_16"
     // with the count and stops, -1 shows "message_text_7" and goes on); key
-    // table 0. `show(textId, argument)` shows a message. Returns the macro
-    // result.
+    // table 0 (refused: "message_text_7"). `show(textId, argument)` shows a
+    // message. Returns the macro result, or -1 when only the key table was
+    // refused.
     using ShowMessageFn = std::function<void(const std::string& textId, int argument)>;
     int ApplyProfileToDevice(const ShowMessageFn& show);
 

@@ -242,7 +242,11 @@ int COvantisKeyboardDevice::ApplyProfileToDevice(const ShowMessageFn& show) {
         return result;
     }
     if (result == -1 && show) show("message_text_7", 0);
-    WriteCurrentKeyTable(0);
+    // A key table the keyboard refuses is told like a macro block it refused.
+    if (WriteCurrentKeyTable(0) != 1 && result == 0) {
+        if (show) show("message_text_7", 0);
+        return -1;
+    }
     return result;
 }
 

@@ -239,12 +239,15 @@ TEST_F(MainWindowPageTest, AGameEventThatShowsNothingLeavesTheEffectAlone) {
     loop.RunPending();
     EXPECT_EQ(page->GetLightInfo().selectItem, 6);
 
-    // A shown one ends on the user's effect.
+    // A shown one ends on the user's effect; the lighting panel follows.
+    auto& modes = Control<ui::CComboUI>("light_combo_modeSelect");
     window->SendMessage(HookMessageId("Game_Start"), 0, 2);
     EXPECT_EQ(page->GetLightInfo().selectItem, 2);
+    EXPECT_EQ(modes.GetCurSel(), 2);
     loop.Advance(std::chrono::milliseconds(CMainWnd::kGameLightMs + 100));
     loop.RunPending();
     EXPECT_EQ(page->GetLightInfo().selectItem, 6);
+    EXPECT_EQ(modes.GetCurSel(), 6);
 }
 
 TEST_F(MainWindowPageTest, AnEffectPickedOnTheLightingPageReachesTheKeyboard) {
