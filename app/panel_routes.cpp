@@ -2,7 +2,6 @@
 // when it is built, and routing the notifications of the current page to
 // them by control name.
 
-#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -110,24 +109,14 @@ void CMainWnd::WirePanels(COvantisUSBDevice& page) {
             [this] { return devices_ ? devices_->Pages() : std::vector<COvantisUSBDevice*>{}; });
         light->SetSameModeAllowed(devices_ && devices_->VisibleEntryCount() > 1);
         light->SetSyncHandler([this](int style, const LightModeRecord& shared) {
-            lightingSync_.SetEffect({.style = static_cast<uint8_t>(style),
-                                     .light = shared.light,
-                                     .speed = shared.speed,
-                                     .fx = shared.fx,
-                                     .multiColor = shared.multiColor,
-                                     .red = shared.red,
-                                     .green = shared.green,
-                                     .blue = shared.blue});
+            lightingSync_.SetEffect(lighting::SyncEffectOf(style, shared));
         });
         light->ShowDevice(page);
     }
-    std::vector<LightingSync::Page> syncPages;
+    // The new page joins the device list's pages after this.
+    std::vector<LightingSync::Page> syncPages{{&page, page.Kind()}};
     if (devices_) {
         for (COvantisUSBDevice* each : devices_->Pages()) syncPages.push_back({each, each->Kind()});
-    }
-    if (std::none_of(syncPages.begin(), syncPages.end(),
-                     [&page](const LightingSync::Page& p) { return p.page == &page; })) {
-        syncPages.push_back({&page, page.Kind()});
     }
     lightingSync_.SetPages(std::move(syncPages));
     WireMacroPanel(page);

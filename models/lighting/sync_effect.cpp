@@ -29,6 +29,17 @@ Rgb ShownColour(const SyncEffectState& state, const SyncEffectRecord& record) {
 
 }  // namespace
 
+SyncEffectRecord SyncEffectOf(int style, const LightModeRecord& shared) {
+    return {.style = static_cast<uint8_t>(style),
+            .light = shared.light,
+            .speed = shared.speed,
+            .fx = shared.fx,
+            .multiColor = shared.multiColor,
+            .red = shared.red,
+            .green = shared.green,
+            .blue = shared.blue};
+}
+
 int SyncStepTicks(int speedLevel) {
     static constexpr std::array<int, 5> kTicks = {28, 23, 18, 13, 7};
     return kTicks[static_cast<std::size_t>(std::clamp(speedLevel, 0, 4))];

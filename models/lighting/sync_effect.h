@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "models/lighting/led_entry.h"
+#include "profile/profile_records.h"
 
 namespace halvorn::lighting {
 
@@ -25,6 +26,10 @@ struct SyncEffectRecord {
 
     bool operator==(const SyncEffectRecord&) const = default;
 };
+
+// The record shared from a device's light record (its brightness, speed,
+// direction and colours) with the style of its synchronisation category.
+SyncEffectRecord SyncEffectOf(int style, const LightModeRecord& shared);
 
 struct SyncEffectState {
     uint8_t phase = 0;

@@ -123,6 +123,14 @@ def type_kept_from(watcher, key):
         raise Failure(f"the other client got a key during capture: {watcher.presses()}")
 
 
+def type_reaching(watcher, key, when):
+    """Gives the watcher the focus and types a key that must reach it."""
+    watcher.focus()
+    e2e.run("xdotool", "key", key)
+    wait_until(f"keys at the other client {when}", lambda: key in watcher.presses(),
+               kDeviceTimeout)
+
+
 def macro_recorded_and_downloaded(emulator, start):
     program, window, name = keyboard_page(emulator, start)
     e2e.click(window, *e2e.kTabs["macros"])
@@ -210,10 +218,7 @@ def key_capture_keeps_keys_from_others(emulator, start):
         if changed != {kKeyTwoPosition: (0x20, 0, kUsageX)}:
             raise Failure(f"the key table changed at {changed}, not only the key 2")
 
-        watcher.focus()
-        e2e.run("xdotool", "key", "y")
-        wait_until("keys at the other client once capture ended",
-                   lambda: "y" in watcher.presses(), kDeviceTimeout)
+        type_reaching(watcher, "y", "once capture ended")
     finally:
         watcher.stop()
 
@@ -228,10 +233,7 @@ def key_capture_ends_with_a_killed_program(emulator, start):
         # Nothing of the capture outlives the program, however it ends.
         program.process.kill()
         program.process.wait(5)
-        watcher.focus()
-        e2e.run("xdotool", "key", "y")
-        wait_until("keys at the other client once the program was killed",
-                   lambda: "y" in watcher.presses(), kDeviceTimeout)
+        type_reaching(watcher, "y", "once the program was killed")
     finally:
         watcher.stop()
 

@@ -30,13 +30,7 @@ public:
         ++keyboardStarts;
         StopKeyboard();
         if (!keyboardWorks) return false;
-        keyboard_ = std::jthread([sink = std::move(sink), events = keys](std::stop_token stop) {
-            for (const auto& [code, given] : events) {
-                const input::KeyboardHookRecord record = given;
-                sink(code, record, stop);
-            }
-            WaitForStop(stop);
-        });
+        keyboard_ = Feeder(std::move(sink), keys);
         return true;
     }
     bool StopKeyboard() override {
@@ -46,13 +40,7 @@ public:
     bool StartMouse(input::MouseSink sink) override {
         ++mouseStarts;
         StopMouse();
-        mouse_ = std::jthread([sink = std::move(sink), events = buttons](std::stop_token stop) {
-            for (const auto& [code, given] : events) {
-                const input::MouseHookRecord record = given;
-                sink(code, record, stop);
-            }
-            WaitForStop(stop);
-        });
+        mouse_ = Feeder(std::move(sink), buttons);
         return true;
     }
     bool StopMouse() override {
@@ -68,6 +56,17 @@ public:
     int keyboardStarts = 0, keyboardStops = 0, mouseStarts = 0, mouseStops = 0;
 
 private:
+    template <typename Sink, typename Record>
+    static std::jthread Feeder(Sink sink, std::vector<std::pair<uint32_t, Record>> events) {
+        return std::jthread(
+            [sink = std::move(sink), events = std::move(events)](std::stop_token stop) {
+                for (const auto& [code, given] : events) {
+                    const Record record = given;
+                    sink(code, record, stop);
+                }
+                WaitForStop(stop);
+            });
+    }
     static void WaitForStop(const std::stop_token& stop) {
         std::mutex mutex;
         std::condition_variable_any cv;
