@@ -122,8 +122,11 @@ int ShowMessage(const MessageEnv& env, ui::WindowImplBase* parent, std::string_v
     window.ApplyDpi(dpi);
     window.SetButtons(buttons);
     window.CenterWindow();
+    if (TraceEnabled()) Trace("msgwnd: shows " + std::string(text));
     // -1: the run ended without an answer.
-    return window.ShowModal() == kConfirmed ? kConfirmed : kCancelled;
+    const int answer = window.ShowModal() == kConfirmed ? kConfirmed : kCancelled;
+    if (TraceEnabled()) Trace("msgwnd: answered " + std::to_string(answer));
+    return answer;
 }
 
 int ShowMessage(ui::WindowImplBase& parent, std::string_view title, std::string_view text, int dpi,

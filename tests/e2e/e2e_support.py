@@ -364,6 +364,34 @@ kMacroRecord = (669, 311)  # start, and stop while recording
 kMacroSave = (519, 531)
 
 
+# The tabs' control names, for the traces of their notifications.
+kTabNames = {"lighting": "deng_Op_tab", "keys": "key_Op_tab", "macros": "macro_Op_tab",
+             "system": "system_Op_tab"}
+# The profile bar: the button that opens the tools row, and the row's name
+# edit and buttons (shown under the bar once opened).
+kProfileTools = (346, 160)
+kProfileNameEdit = (127, 204)
+kProfileButtons = {"rename": (261, 204), "new": (357, 204), "copy": (439, 204),
+                   "delete": (524, 204), "import": (621, 204), "export": (699, 204),
+                   "reset": (760, 204)}
+kMacroDelete = (115, 531)
+kMacroImport = (175, 531)
+
+kStartTimeout = 15  # a Debug build on a loaded two-core machine
+
+
+def keyboard_page(emulator, start):
+    """The program with the virtual keyboard's page shown."""
+    program = start()
+    window = program.wait_shown(kStartTimeout)
+    pictures = Pictures(program)
+    name = emulator.plug_keyboard()
+    pictures.wait_entry(True)
+    # The page reads the keyboard once its entry shows; let it finish.
+    time.sleep(1.0)
+    return program, window, name
+
+
 def open_list(program, window, x, y):
     """Clicks the combo at (x, y) of the window; returns the geometry of the
     list it opens."""

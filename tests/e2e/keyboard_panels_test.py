@@ -20,25 +20,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e_support as e2e  # noqa: E402
 from e2e_support import Failure, wait_until  # noqa: E402
 
-kStartTimeout = 15  # a Debug build on a loaded two-core machine
 kDeviceTimeout = 5
 
 # The key "2" is key position 44 of the virtual keyboard's key table, whose
 # entries are three bytes: type, parameter 1, parameter 2.
 kKeyTwoPosition = 44
 kUsageTwo, kUsageX, kUsageA, kUsageB = 0x1F, 0x1B, 0x04, 0x05
-
-
-def keyboard_page(emulator, start):
-    """The program with the virtual keyboard's page shown."""
-    program = start()
-    window = program.wait_shown(kStartTimeout)
-    pictures = e2e.Pictures(program)
-    name = emulator.plug_keyboard()
-    pictures.wait_entry(True)
-    # The page reads the keyboard once its entry shows; let it finish.
-    time.sleep(1.0)
-    return program, window, name
 
 
 def memory(emulator, name):
@@ -132,7 +119,7 @@ def type_reaching(watcher, key, when):
 
 
 def macro_recorded_and_downloaded(emulator, start):
-    program, window, name = keyboard_page(emulator, start)
+    program, window, name = e2e.keyboard_page(emulator, start)
     e2e.click(window, *e2e.kTabs["macros"])
     e2e.click(window, *e2e.kMacroNew)
     macro_list = os.path.join(os.environ["XDG_DATA_HOME"], "Halvorn Device", "keyboard",
@@ -192,7 +179,7 @@ def macro_recorded_and_downloaded(emulator, start):
 
 
 def key_capture_keeps_keys_from_others(emulator, start):
-    program, window, name = keyboard_page(emulator, start)
+    program, window, name = e2e.keyboard_page(emulator, start)
     watcher = KeyWatcher()
     try:
         capture_key_two(program, window)
@@ -224,7 +211,7 @@ def key_capture_keeps_keys_from_others(emulator, start):
 
 
 def key_capture_ends_with_a_killed_program(emulator, start):
-    program, window, _ = keyboard_page(emulator, start)
+    program, window, _ = e2e.keyboard_page(emulator, start)
     watcher = KeyWatcher()
     try:
         capture_key_two(program, window)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
@@ -113,6 +114,10 @@ TEST_F(QtWindowTest, ShowModalRunsANestedLoopUntilCloseOverItsOwner) {
     EXPECT_TRUE(dialog.modalDuringRun);
     EXPECT_TRUE(dialog.IsDestroyed());
     EXPECT_FALSE(owner.IsDestroyed());
+    // Qt blocks every other window while a modal one is listed: the run's
+    // end must take the dialog off that list, or the owner stays deaf.
+    EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(QtWindowTest, ClosingTheOwnerFirstLeavesTheChildInert) {

@@ -291,7 +291,13 @@ int QtWindowFrame::RunModal() {
         // (which ends every nested loop).
         if (!modalEnded_) loop.exec();
         modalLoop_ = nullptr;
-        if (widget_) widget_->setWindowModality(Qt::NonModal);
+        if (widget_) {
+            // Qt lets go of a modal window only when it hides while still
+            // modal; dropping the modality first would leave every other
+            // window of the program blocked for good.
+            widget_->hide();
+            widget_->setWindowModality(Qt::NonModal);
+        }
     }
     const int result = modalEnded_ ? modalResult_ : 0;
     modalEnded_ = false;
