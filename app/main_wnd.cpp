@@ -306,8 +306,16 @@ void CMainWnd::BringToFront() {
 }
 
 int CMainWnd::UiDpiFor(ui::Size screen) {
-    return screen.cx > kLargeScreenAbove.cx && screen.cy > kLargeScreenAbove.cy ? kLargeDpi
-                                                                                : kNormalDpi;
+    if (screen.cx > kLargeScreenAbove.cx && screen.cy > kLargeScreenAbove.cy) return kLargeDpi;
+    // A screen smaller than the window gets it scaled down until it fits,
+    // so that its title bar and buttons stay reachable.
+    for (int dpi : kFitDpis) {
+        if (kInitialSize.cx * dpi / kNormalDpi <= screen.cx &&
+            kInitialSize.cy * dpi / kNormalDpi <= screen.cy) {
+            return dpi;
+        }
+    }
+    return kFitDpis.back();
 }
 
 void CMainWnd::ApplyUiScale() {

@@ -11,6 +11,7 @@
 // again -> "exit" or the desktop's close ends the loop -> Shutdown stops and
 // joins every thread (also run by the destructor).
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -58,7 +59,7 @@ struct MainWndEnvironment {
 
 class CMainWnd : public ui::WindowImplBase, private IPrompts {
 public:
-    static constexpr ui::Size kInitialSize{800, 572};
+    static constexpr ui::Size kInitialSize{1000, 640};
     static constexpr int kScaleTimer = 1011;
     static constexpr int kTrayMenuTimer = 1032;
     static constexpr int kGameLightTimer = 1066;
@@ -69,6 +70,8 @@ public:
     static constexpr ui::Size kLargeScreenAbove{1500, 960};
     static constexpr int kNormalDpi = 96;
     static constexpr int kLargeDpi = 144;
+    // The scales tried, largest first, on a screen smaller than the window.
+    static constexpr std::array<int, 3> kFitDpis{kNormalDpi, 72, 48};
     // The power broadcast, numbered as the desktop numbers it: wParam is the
     // event. Whoever watches the system's sleep sends it to the window.
     static constexpr uint32_t kPowerBroadcast = 0x0218;

@@ -145,7 +145,7 @@ std::filesystem::path UiContext::SkinPath(std::string_view relative) const {
 }
 
 bool UiContext::SetDpi(int dpi) {
-    static constexpr int kAllowed[] = {96, 120, 144, 168, 192};
+    static constexpr int kAllowed[] = {48, 72, 96, 120, 144, 168, 192};
     if (std::find(std::begin(kAllowed), std::end(kAllowed), dpi) == std::end(kAllowed)) {
         return false;
     }

@@ -336,32 +336,32 @@ def park_pointer():
     run("xdotool", "mousemove", "0", "1000")
 
 
-# Where the main window shows what (its skin's layout, 800 x 572 with a
+# Where the main window shows what (its skin's layout, 1000 x 640 with a
 # 1-pixel border): the close button in the title bar, the band of device
 # entries, and the no-device notice on the first page.
-kCloseButton = (774, 26)
-kEntryBand = (21, 56, 779, 120)
-kNoDeviceNotice = (21, 336, 779, 376)
+kCloseButton = (975, 26)
+kEntryBand = (21, 56, 979, 120)
+kNoDeviceNotice = (21, 370, 979, 410)
 
 
 # The keyboard page, in the same coordinates: the setting tabs above the
 # picture, the key "2" of the picture, and the controls of the panels under
 # it that the cases use. A list opened from a combo shows items this high.
-kTabs = {"lighting": (457, 160), "keys": (545, 160), "macros": (633, 160),
-         "system": (721, 160)}
-kKeyTwo = (188, 271)
+kTabs = {"lighting": (658, 160), "keys": (746, 160), "macros": (834, 160),
+         "system": (922, 160)}
+kKeyTwo = (289, 271)
 kListItemHeight = 30
-kEffectCombo = (128, 446)
-kKeyFunctionCombo = (130, 446)
+kEffectCombo = (129, 447)
+kKeyFunctionCombo = (132, 447)
 kKeyFunctionItems = {"keyboard key": 5, "macro": 8}
-kKeyEdit = (325, 446)
-kKeyMacroCombo = (410, 446)
+kKeyEdit = (326, 447)
+kKeyMacroCombo = (410, 447)
 kKeyMacroPlayCombo = (390, 483)
-kKeyApply = (691, 423)
-kKeyDownload = (691, 518)
-kMacroNew = (55, 531)
-kMacroRecord = (669, 311)  # start, and stop while recording
-kMacroSave = (519, 531)
+kKeyApply = (892, 423)
+kKeyDownload = (892, 519)
+kMacroNew = (56, 600)
+kMacroRecord = (870, 312)  # start, and stop while recording
+kMacroSave = (720, 600)
 
 
 # The tabs' control names, for the traces of their notifications.
@@ -369,13 +369,13 @@ kTabNames = {"lighting": "deng_Op_tab", "keys": "key_Op_tab", "macros": "macro_O
              "system": "system_Op_tab"}
 # The profile bar: the button that opens the tools row, and the row's name
 # edit and buttons (shown under the bar once opened).
-kProfileTools = (346, 160)
-kProfileNameEdit = (127, 204)
-kProfileButtons = {"rename": (261, 204), "new": (357, 204), "copy": (439, 204),
-                   "delete": (524, 204), "import": (621, 204), "export": (699, 204),
-                   "reset": (760, 204)}
-kMacroDelete = (115, 531)
-kMacroImport = (175, 531)
+kProfileTools = (345, 160)
+kProfileNameEdit = (126, 205)
+kProfileButtons = {"rename": (260, 205), "new": (356, 205), "copy": (438, 205),
+                   "delete": (523, 205), "import": (620, 205), "export": (698, 205),
+                   "reset": (775, 205)}
+kMacroDelete = (108, 600)
+kMacroImport = (160, 600)
 
 kStartTimeout = 15  # a Debug build on a loaded two-core machine
 

@@ -43,8 +43,8 @@ def start_without_device(emulator, start):
         wait_until("the window on top",
                    lambda: e2e.above(program.shown_window(), blocker.window), kDeviceTimeout)
         _, _, width, height = e2e.geometry(program.shown_window())
-        if (width, height) != (800, 572):
-            raise Failure(f"window is {width}x{height}, not 800x572")
+        if (width, height) != (1000, 640):
+            raise Failure(f"window is {width}x{height}, not 1000x640")
         e2e.Pictures(program)  # no entry, and the notice
         if not program.running():
             raise Failure("the program ended")

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/main_wnd.h"
 #include "app/message_ids.h"
@@ -21,6 +22,7 @@
 #include "platform/loop/fake_loop.h"
 #include "platform/ui/controls/combo.h"
 #include "platform/ui/controls/layouts.h"
+#include "platform/ui/controls/list.h"
 #include "platform/ui/headless_window_system.h"
 #include "platform/ui/tray_icon.h"
 #include "platform/ui/ui_context.h"
@@ -134,6 +136,82 @@ TEST_F(MainWindowPageTest, EachSettingTabShowsItsPage) {
             EXPECT_EQ(PageOf("device_key_function_switch"), c.keyFunctionPage);
         }
         EXPECT_EQ(page->GetFunctionSwitch(), c.functionSwitch);
+    }
+}
+
+// Visible controls that stick out of what shows them (the window, and every
+// container around them), or that got less width or height than they ask
+// for. Combos and lists scroll or drop down their items: not looked into.
+void FindClipped(ui::CControlUI& control, const ui::Rect& clip, std::vector<std::string>& out) {
+    if (!control.IsVisible()) return;
+    const ui::Rect r = control.GetPos();
+    const auto text = [](const ui::Rect& a) {
+        return std::to_string(a.left) + "," + std::to_string(a.top) + "," +
+               std::to_string(a.right) + "," + std::to_string(a.bottom);
+    };
+    const bool inside =
+        r.left >= clip.left && r.top >= clip.top && r.right <= clip.right && r.bottom <= clip.bottom;
+    const bool squeezed = (control.GetFixedWidth() > 0 && r.Width() < control.GetFixedWidth()) ||
+                          (control.GetFixedHeight() > 0 && r.Height() < control.GetFixedHeight());
+    if (!inside || squeezed) {
+        out.push_back(std::string(control.GetClass()) + " '" + control.GetName() + "' at " +
+                      text(r) + (squeezed ? " squeezed" : " outside " + text(clip)));
+        return;
+    }
+    auto* container = dynamic_cast<ui::CContainerUI*>(&control);
+    if (container == nullptr || dynamic_cast<ui::CComboUI*>(&control) != nullptr ||
+        dynamic_cast<ui::CListUI*>(&control) != nullptr) {
+        return;
+    }
+    for (int i = 0; i < container->GetCount(); ++i) FindClipped(*container->GetItemAt(i), r, out);
+}
+
+TEST_F(MainWindowPageTest, NoControlIsClippedOnAnyTabWithTheToolsOpenOrClosed) {
+    ASSERT_TRUE(PumpUntil([&] { return page->GetKeyAssignment(64).has_value(); }))
+        << "the keyboard did not connect";
+    ui::CPaintManagerUI& manager = window->PaintManager();
+    const ui::Size client = manager.GetClientSize();
+    const auto check = [&](const std::string& state) {
+        manager.Layout();
+        std::vector<std::string> clipped;
+        FindClipped(*manager.GetRoot(), {0, 0, client.cx, client.cy}, clipped);
+        for (const std::string& line : clipped) ADD_FAILURE() << state << ": " << line;
+    };
+    auto& tools = Control<ui::CButtonUI>("profile_fun_spread_btn");
+    for (const bool toolsOpen : {false, true}) {
+        const std::string row = toolsOpen ? "tools open, " : "tools closed, ";
+        for (const char* tab : {"key_Op_tab", "macro_Op_tab", "system_Op_tab", "deng_Op_tab"}) {
+            ASSERT_TRUE(ui::testing::SelectOption(Control<ui::COptionUI>(tab)));
+            loop.RunPending();
+            check(row + tab);
+        }
+        // Every effect shows the groups it needs under the effect list.
+        auto& modes = Control<ui::CComboUI>("light_combo_modeSelect");
+        for (int i = 0; i < modes.GetCount(); ++i) {
+            if (!modes.GetItemAt(i)->IsVisible()) continue;
+            ASSERT_TRUE(ui::testing::PickComboItem(modes, i));
+            loop.RunPending();
+            check(row + "effect " + std::to_string(i));
+        }
+        // Every function page of the key panel.
+        ASSERT_TRUE(ui::testing::SelectOption(Control<ui::COptionUI>("key_Op_tab")));
+        loop.RunPending();
+        manager.Layout();
+        ASSERT_TRUE(ui::testing::Click(Control<ui::CControlUI>("key_64")));
+        loop.RunPending();
+        manager.Layout();
+        auto& functions = Control<ui::CComboUI>("keyset_function_combo");
+        for (int i = 0; i < functions.GetCount(); ++i) {
+            if (!functions.GetItemAt(i)->IsVisible()) continue;
+            ASSERT_TRUE(ui::testing::PickComboItem(functions, i));
+            loop.RunPending();
+            check(row + "key function " + std::to_string(i));
+        }
+        ASSERT_TRUE(ui::testing::SelectOption(Control<ui::COptionUI>("deng_Op_tab")));
+        loop.RunPending();
+        manager.Layout();
+        ASSERT_TRUE(ui::testing::Click(tools));
+        loop.RunPending();
     }
 }
 

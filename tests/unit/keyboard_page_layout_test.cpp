@@ -67,7 +67,7 @@ protected:
         ASSERT_TRUE(root) << builder_.Error();
         EXPECT_EQ(builder_.Error(), "");
         ui_.manager.AttachDialog(std::move(root));
-        ui_.manager.SetClientSize({800, 572});
+        ui_.manager.SetClientSize({1000, 640});
         picture_ = ui_.Find<CSelectPanelUI>("keyboard_device_key_light");
         ASSERT_NE(picture_, nullptr);
 

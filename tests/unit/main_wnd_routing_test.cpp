@@ -91,7 +91,7 @@ protected:
 struct ScaleCase {
     ui::Size screen;
     int dpi;
-    ui::Size client;  // the layout's 800 x 572 at that scale
+    ui::Size client;  // the layout's 1000 x 640 at that scale
 };
 
 class MainWndScaleTest : public MainWndRoutingTest,
@@ -113,23 +113,28 @@ TEST_P(MainWndScaleTest, ScaleTimerSizesWindowForScreen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, MainWndScaleTest,
-                         ::testing::Values(ScaleCase{{1920, 1080}, 144, {1200, 858}},
-                                           ScaleCase{{1366, 768}, 96, {800, 572}},
+                         ::testing::Values(ScaleCase{{1920, 1080}, 144, {1500, 960}},
+                                           ScaleCase{{1366, 768}, 96, {1000, 640}},
                                            // Both sides must exceed the limit.
-                                           ScaleCase{{1501, 960}, 96, {800, 572}},
-                                           ScaleCase{{1501, 961}, 144, {1200, 858}}));
+                                           ScaleCase{{1501, 960}, 96, {1000, 640}},
+                                           ScaleCase{{1501, 961}, 144, {1500, 960}},
+                                           // Smaller screens get a smaller window
+                                           // that fits, its title bar on screen.
+                                           ScaleCase{{1000, 640}, 96, {1000, 640}},
+                                           ScaleCase{{1024, 600}, 72, {750, 480}},
+                                           ScaleCase{{640, 512}, 48, {500, 320}}));
 
 TEST_F(MainWndRoutingTest, ScaleChangeResizesOpenWindowAndKeepsItHidden) {
     Open({1920, 1080});
     window->ApplyUiScale();
-    ASSERT_EQ(frame->ClientSize(), (ui::Size{1200, 858}));
+    ASSERT_EQ(frame->ClientSize(), (ui::Size{1500, 960}));
 
     ClickTray();  // to the tray
     ASSERT_FALSE(frame->IsShown());
     system.SetScreenSize({1366, 768});
     window->ApplyUiScale();
     EXPECT_EQ(context.Dpi(), 96);
-    EXPECT_EQ(frame->ClientSize(), (ui::Size{800, 572}));
+    EXPECT_EQ(frame->ClientSize(), (ui::Size{1000, 640}));
     EXPECT_FALSE(frame->IsShown());
 
     // Shown from the tray on the larger screen again: scaled up as it shows.
@@ -137,7 +142,7 @@ TEST_F(MainWndRoutingTest, ScaleChangeResizesOpenWindowAndKeepsItHidden) {
     ClickTray();
     EXPECT_TRUE(frame->IsShown());
     EXPECT_EQ(context.Dpi(), 144);
-    EXPECT_EQ(frame->ClientSize(), (ui::Size{1200, 858}));
+    EXPECT_EQ(frame->ClientSize(), (ui::Size{1500, 960}));
 }
 
 TEST_F(MainWndRoutingTest, MinimisedWindowEndsHiddenAfterScale) {
@@ -146,7 +151,7 @@ TEST_F(MainWndRoutingTest, MinimisedWindowEndsHiddenAfterScale) {
     window->ApplyUiScale();
     EXPECT_FALSE(frame->IsShown());
     EXPECT_FALSE(frame->IsMinimized());
-    EXPECT_EQ(frame->ClientSize(), (ui::Size{1200, 858}));
+    EXPECT_EQ(frame->ClientSize(), (ui::Size{1500, 960}));
 }
 
 TEST_F(MainWndRoutingTest, SameLanguageAgainChangesNothing) {

@@ -250,7 +250,8 @@ TEST_F(MsgWndTest, ADpiOutsideTheScalesIsTracedAndShownAt96) {
         bool traced;
     };
     for (const Case& c : {Case{144, 144, {600, 294}, false}, Case{100, 96, {400, 196}, true},
-                          Case{72, 96, {400, 196}, true}, Case{192, 192, {800, 392}, false}}) {
+                          Case{72, 72, {300, 147}, false}, Case{48, 48, {200, 98}, false},
+                          Case{0, 96, {400, 196}, true}, Case{192, 192, {800, 392}, false}}) {
         SCOPED_TRACE(c.dpi);
         context_.SetDpi(120);
         traces_.clear();

@@ -84,6 +84,7 @@ TEST(UiScale, SizesPositionsFontsAndImagesScaleAt144) {
     EXPECT_EQ(badge->GetPos(), (Rect{10, 20, 110, 50}));
 
     EXPECT_FALSE(ui.context.SetDpi(100));  // not a scale of the skin
+    EXPECT_FALSE(ui.context.SetDpi(0));
     EXPECT_EQ(ui.context.Dpi(), 96);
     ASSERT_TRUE(ui.context.SetDpi(144));
     // Laid out again at once, in the same client area.
