@@ -149,8 +149,8 @@ void FindClipped(ui::CControlUI& control, const ui::Rect& clip, std::vector<std:
         return std::to_string(a.left) + "," + std::to_string(a.top) + "," +
                std::to_string(a.right) + "," + std::to_string(a.bottom);
     };
-    const bool inside =
-        r.left >= clip.left && r.top >= clip.top && r.right <= clip.right && r.bottom <= clip.bottom;
+    const bool inside = r.left >= clip.left && r.top >= clip.top && r.right <= clip.right &&
+                        r.bottom <= clip.bottom;
     const bool squeezed = (control.GetFixedWidth() > 0 && r.Width() < control.GetFixedWidth()) ||
                           (control.GetFixedHeight() > 0 && r.Height() < control.GetFixedHeight());
     if (!inside || squeezed) {

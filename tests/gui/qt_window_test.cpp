@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QTimer>
+#include <QToolTip>
 #include <memory>
 
 #include "platform/loop/qt/qt_message_loop.h"
@@ -118,6 +120,40 @@ TEST_F(QtWindowTest, ShowModalRunsANestedLoopUntilCloseOverItsOwner) {
     // end must take the dialog off that list, or the owner stays deaf.
     EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// The mean lightness (0-255) of a widget as it paints itself.
+int MeanLightness(QWidget& widget) {
+    const QImage shot = widget.grab().toImage();
+    long long sum = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) sum += QColor(shot.pixel(x, y)).lightness();
+    }
+    return shot.isNull() ? 255 : static_cast<int>(sum / (shot.width() * shot.height()));
+}
+
+TEST_F(QtWindowTest, TheDesktopsOwnWidgetsWearTheDarkTheme) {
+    // The file dialog, the tray menu and the tooltips are Qt's, not the skin's:
+    // the program's window system dresses them as it starts.
+    QtWindowSystem system;
+    QFileDialog dialog;
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.resize(600, 400);
+    dialog.show();
+    ASSERT_TRUE(WaitUntil([&] { return dialog.isVisible(); }));
+    EXPECT_LT(MeanLightness(dialog), 80);
+    dialog.hide();
+
+    QMenu menu;
+    menu.addAction(QStringLiteral("About"));
+    menu.addAction(QStringLiteral("Exit"));
+    menu.popup(QPoint(100, 100));
+    ASSERT_TRUE(WaitUntil([&] { return menu.isVisible(); }));
+    EXPECT_LT(MeanLightness(menu), 80);
+    menu.hide();
+
+    EXPECT_LT(QToolTip::palette().color(QPalette::ToolTipBase).lightness(), 80);
+    EXPECT_GT(QToolTip::palette().color(QPalette::ToolTipText).lightness(), 160);
 }
 
 TEST_F(QtWindowTest, ClosingTheOwnerFirstLeavesTheChildInert) {

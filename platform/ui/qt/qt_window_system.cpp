@@ -8,6 +8,7 @@
 #include "platform/ui/menu.h"
 #include "platform/ui/qt/qt_combo_popup.h"
 #include "platform/ui/qt/qt_menu.h"
+#include "platform/ui/qt/qt_theme.h"
 #include "platform/ui/qt/qt_tray_icon.h"
 #include "platform/ui/qt/qt_window_frame.h"
 
@@ -17,6 +18,7 @@ QtWindowSystem::QtWindowSystem() {
     // The program ends by its loop's Quit, not when its last window hides
     // (the main window lives on in the tray).
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    UseDarkTheme();
 }
 
 QtWindowSystem::~QtWindowSystem() = default;
