@@ -244,6 +244,24 @@ Json::Value KeyboardFirmware::DumpMemory() const {
     return memory;
 }
 
+void KeyboardFirmware::PowerUp() {
+    keysDown_.reset();
+    configOpen_ = 0;
+    hostLight_ = false;
+    leds_ = 0;
+    std::fill(lightFrame_.begin(), lightFrame_.end(), 0);
+    lightCursor_ = kNoCursor;
+    // A macro block cut short by the unplug stays as received; the next
+    // block starts again at offset 0.
+    macroCursor_ = kNoCursor;
+}
+
+void KeyboardFirmware::FactoryReset(ReportSink& sink) {
+    // The build (identifiers, key count, memory sizes, receiver link) stays.
+    *this = KeyboardFirmware(options_);
+    sink.Send(kProtocolInterface, ConsumerReport(kSyncUsage));
+}
+
 bool KeyboardFirmware::HasKey(int keyIndex) const {
     if (keyIndex < 0 || keyIndex >= kKeyIndexCount) return false;
     const auto& matrix = FactoryMatrix();

@@ -331,6 +331,37 @@ bool VirtualDevice::Plugged() const {
     return impl_->plugged;
 }
 
+bool VirtualDevice::Replug() {
+    if (Plugged()) return false;
+    // The service thread ends by itself once unplugged; it is joined before
+    // a new one serves the new connections.
+    impl_->thread.request_stop();
+    impl_->Wake();
+    if (impl_->thread.joinable()) impl_->thread.join();
+    {
+        std::lock_guard lock(mutex_);
+        impl_->connections.clear();
+        impl_->pendingInput.clear();
+        firmware_->PowerUp();
+        impl_->plugged = true;
+    }
+    impl_->thread = std::jthread([this](std::stop_token stop) { impl_->Serve(*this, stop); });
+    return true;
+}
+
+void VirtualDevice::FactoryReset(std::vector<ReceivedReport>* sent) {
+    std::lock_guard lock(mutex_);
+    CollectingSink sink;
+    firmware_->FactoryReset(sink);
+    if (!impl_->plugged) return;
+    for (Outgoing& report : sink.reports) {
+        if (!impl_->HasInterface(report.first)) continue;
+        if (sent) sent->push_back({report.first, report.second});
+        impl_->pendingInput.push_back(std::move(report));
+    }
+    impl_->Wake();
+}
+
 void VirtualDevice::SetFaults(const Faults& faults) {
     std::lock_guard lock(mutex_);
     impl_->faults = faults;
