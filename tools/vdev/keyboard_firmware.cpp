@@ -127,7 +127,9 @@ KeyboardFirmware::Reply KeyboardFirmware::Handle(uint8_t command, uint8_t length
         case kWriteMemory:
             return write(settings_);
         case kReadKeyTable:
-            return read(keyTable_);
+            // The keyboard's own key order: the host finds its keys by these
+            // codes, so what it wrote into the key table must not show here.
+            return read(factoryKeyTable_);
         case kWriteKeyTable: {
             // The table is received into a 512-byte page (page 0; offsets of
             // page 1 and up are refused unless the table itself is that
