@@ -185,5 +185,26 @@ TEST_F(KeyboardTransfersTest, CustomKeyAtPosition22SetsBit1OfMaskByte1) {
     EXPECT_EQ(colours.at(key).isBright, 1);
 }
 
+// The keyboard keeps what it was given while unplugged; the host must still
+// find every key where it was, whatever the key table now holds.
+TEST_F(KeyboardTransfersTest, SwappedKeysKeepTheirPlacesWhenTheKeyboardComesBack) {
+    Connect();
+    const auto positions = device->KeyPositions();
+    const KeyCode a{0x20, 0, 0x04}, b{0x20, 0, 0x05};
+    Assign({{64, b}, {89, a}});
+    ASSERT_EQ(Apply(), 0);
+    ASSERT_EQ(TableAt(64), b);
+
+    device->CommandProtocol().SetOpen(false);
+    device->CommandProtocol().WiredChannel().Close();
+    ASSERT_TRUE(kb.bus.Unplug("keyboard"));
+    ASSERT_EQ(kb.bus.Replug("keyboard"), kb.device);
+    Connect();
+    EXPECT_EQ(device->KeyPositions(), positions);
+    EXPECT_EQ(TableAt(64), b);
+    EXPECT_EQ(TableAt(89), a);
+    EXPECT_EQ(device->KeyList().at(64).assignment, b);
+}
+
 }  // namespace
 }  // namespace halvorn

@@ -18,6 +18,7 @@
 #include "models/keyboard_device.h"
 #include "panels/keyset/key_assignment_codes.h"
 #include "panels/register_panels.h"
+#include "platform/fs/json_file.h"
 #include "platform/hid/virtual_backend.h"
 #include "platform/loop/fake_loop.h"
 #include "platform/ui/controls/combo.h"
@@ -84,6 +85,35 @@ protected:
     }
 
     int PageOf(std::string_view tabs) { return Control<ui::CTabLayoutUI>(tabs).GetCurSel(); }
+
+    int EffectInKeyboard() const {
+        return keyboard->WithFirmware([](vdev::Firmware& fw) {
+            return static_cast<vdev::KeyboardFirmware&>(fw).SettingsMemory().at(1);
+        });
+    }
+    COvantisKeyboardDevice& KeyboardPage() { return dynamic_cast<COvantisKeyboardDevice&>(*page); }
+    Json::Value SavedLight() {
+        return ReadJsonValue(KeyboardPage().ProfilePath())["Device"][0]["LightInfo"];
+    }
+
+    // Waits until the page has read the keyboard's settings again.
+    bool PumpUntilSettingsReread() {
+        keyboard->ClearRequests();
+        return PumpUntil([&] {
+            int reads = 0;
+            for (const auto& r : keyboard->Requests()) {
+                reads += r.data.size() > 3 && r.data[0] == 4 && r.data[3] == 0x05;
+            }
+            return reads >= 2;
+        });
+    }
+    bool Replug() {
+        if (!bus.Unplug("keyboard")) return false;
+        if (!PumpUntil([&] { return window->Devices()->CurrentDevice() == nullptr; })) return false;
+        keyboard->ClearRequests();
+        return bus.Replug("keyboard") == keyboard && PumpUntilSettingsReread() &&
+               window->Devices()->CurrentDevice() == page;
+    }
 
     test::TempDir data;
     testing::FakeCapture capture;
@@ -340,6 +370,80 @@ TEST_F(MainWindowPageTest, AnEffectPickedOnTheLightingPageReachesTheKeyboard) {
     });
     EXPECT_EQ(effect, page->GetLightInfo().selectItem);
     EXPECT_EQ(page->GetLightInfo().selectItem, 6);
+}
+
+TEST_F(MainWindowPageTest, AReplugShowsTheEffectTheKeyboardKept) {
+    ASSERT_TRUE(PumpUntil([&] { return page->GetKeyAssignment(64).has_value(); }))
+        << "the keyboard did not connect";
+    auto& modes = Control<ui::CComboUI>("light_combo_modeSelect");
+    ASSERT_TRUE(ui::testing::PickComboItem(modes, 6));
+    loop.RunPending();
+    ASSERT_EQ(EffectInKeyboard(), 6);
+
+    ASSERT_TRUE(Replug()) << "the keyboard's page did not come back";
+    EXPECT_EQ(EffectInKeyboard(), 6);
+    EXPECT_EQ(page->GetLightInfo().selectItem, 6);
+    EXPECT_EQ(modes.GetCurSel(), 6);
+    EXPECT_EQ(SavedLight()["SelectItem"].asInt(), 6);
+}
+
+// After a factory reset the keyboard's settings are what it shows, so the page
+// and the profile take them, as for any change made on the keyboard itself;
+// the key assignments it cannot report stay in the profile and go back down
+// with the next download.
+TEST_F(MainWindowPageTest, AfterAFactoryResetThePageFollowsTheKeyboardAndKeepsTheKeys) {
+    ASSERT_TRUE(PumpUntil([&] { return page->GetKeyAssignment(64).has_value(); }))
+        << "the keyboard did not connect";
+    const int factoryEffect = page->GetLightInfo().selectItem;
+    const int picked = factoryEffect == 6 ? 5 : 6;
+    auto& modes = Control<ui::CComboUI>("light_combo_modeSelect");
+    auto& kbd = KeyboardPage();
+    auto keys = kbd.Profile().GetKeyList();
+    const KeyCode b{0x20, 0, 0x05};
+    keys.at(64).assignment = b;
+    kbd.Profile().SetKeyList(keys);
+    ASSERT_TRUE(kbd.Profile().SaveProfile());
+    ASSERT_TRUE(ui::testing::PickComboItem(modes, picked));
+    loop.RunPending();
+    ASSERT_GE(kbd.ApplyProfileToDevice({}), 0);
+    const int position = kbd.KeyPositions()[64];
+    const auto keyInKeyboard = [&] {
+        return keyboard->WithFirmware([&](vdev::Firmware& fw) {
+            const auto& table = static_cast<vdev::KeyboardFirmware&>(fw).KeyTable();
+            const auto q = static_cast<std::size_t>(3 * position);
+            return KeyCode{table.at(q), table.at(q + 1), table.at(q + 2)};
+        });
+    };
+    ASSERT_EQ(keyInKeyboard(), b);
+
+    // Reset while plugged: the keyboard asks for a re-read.
+    ASSERT_TRUE(bus.Reset("keyboard"));
+    ASSERT_TRUE(PumpUntil([&] { return page->GetLightInfo().selectItem == factoryEffect; }))
+        << "the page kept the effect the keyboard forgot";
+    EXPECT_EQ(modes.GetCurSel(), factoryEffect);
+    EXPECT_EQ(SavedLight()["SelectItem"].asInt(), factoryEffect);
+
+    // Reset while unplugged: the same once it is back.
+    ASSERT_TRUE(ui::testing::PickComboItem(modes, picked));
+    loop.RunPending();
+    ASSERT_EQ(SavedLight()["SelectItem"].asInt(), picked);
+    ASSERT_TRUE(bus.Unplug("keyboard"));
+    ASSERT_TRUE(PumpUntil([&] { return window->Devices()->CurrentDevice() == nullptr; }));
+    ASSERT_TRUE(bus.Reset("keyboard"));
+    ASSERT_EQ(bus.Replug("keyboard"), keyboard);
+    ASSERT_TRUE(PumpUntilSettingsReread());
+    EXPECT_EQ(page->GetLightInfo().selectItem, factoryEffect);
+    EXPECT_EQ(modes.GetCurSel(), factoryEffect);
+    EXPECT_EQ(SavedLight()["SelectItem"].asInt(), factoryEffect);
+
+    // The key assignment is not lost: the page and the profile keep it, and a
+    // download gives it back to the keyboard.
+    EXPECT_EQ(page->GetKeyAssignment(64)->assignment, b);
+    EXPECT_EQ(ReadJsonValue(kbd.ProfilePath())["Device"][0]["KeyList"][64]["Assignment"].asUInt(),
+              b.Packed());
+    EXPECT_NE(keyInKeyboard(), b);
+    ASSERT_GE(kbd.ApplyProfileToDevice({}), 0);
+    EXPECT_EQ(keyInKeyboard(), b);
 }
 
 }  // namespace

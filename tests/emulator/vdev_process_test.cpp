@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <json/reader.h>
+#include <json/writer.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -388,6 +389,84 @@ TEST_F(VdevProcessTest, KeyboardActionsFromTheCommandLineReachTheHost) {
         EXPECT_TRUE(r.out.empty()) << r.out;
     }
     EXPECT_EQ(ReadPacket(fd.Get(), 50), std::nullopt);  // nothing more was sent
+}
+
+TEST_F(VdevProcessTest, AReplugBringsTheMemoryBackAndResetGivesTheFactorys) {
+    StartServer({"--plug", "keyboard:kb"});
+    auto settings = [&] { return ParseJson(Cli({"dump", "kb"}).out)["memory"]["settings"]; };
+    const Json::Value factory = settings();
+    ASSERT_EQ(Cli({"profile", "kb", "3"}).status, 0);
+    {
+        UniqueFd fd = RemoteHub(socket_).Connect("kb", 1);
+        ASSERT_TRUE(fd.Valid());
+        ReadPacket(fd.Get(), kReplyWaitMs);  // the profile switch's report
+        Bytes request = BuildFrame(0x06, 26, 25, 0, Bytes(26, 2));
+        ASSERT_EQ(::send(fd.Get(), request.data(), request.size(), 0), 64);
+        ASSERT_TRUE(ReadPacket(fd.Get(), kReplyWaitMs));
+    }
+    const Json::Value changed = settings();
+    ASSERT_NE(changed, factory);
+
+    ASSERT_EQ(Cli({"unplug", "kb"}).status, 0);
+    // Options build a new device only: a remembered one refuses them, and another kind.
+    CliResult withOptions = Cli({"plug", "keyboard", "kb", "effect=5"});
+    EXPECT_EQ(withOptions.status, 1);
+    EXPECT_NE(withOptions.err.find("without options"), std::string::npos) << withOptions.err;
+    CliResult otherKind = Cli({"plug", "toaster", "kb"});
+    EXPECT_EQ(otherKind.status, 1);
+    EXPECT_NE(otherKind.err.find("kb is a keyboard"), std::string::npos) << otherKind.err;
+    EXPECT_EQ(ParseJson(Cli({"list"}).out).size(), 0u);
+    CliResult replug = Cli({"plug", "keyboard", "kb"});
+    ASSERT_EQ(replug.status, 0) << replug.err;
+    EXPECT_EQ(ParseJson(replug.out)["name"].asString(), "kb");
+    EXPECT_TRUE(ParseJson(replug.out)["remembered"].asBool());
+    EXPECT_EQ(settings(), changed);
+    EXPECT_EQ(ParseJson(Cli({"list"}).out).size(), 2u);
+
+    // Reset while plugged: factory memory, and the host is asked to re-read it.
+    UniqueFd fd = RemoteHub(socket_).Connect("kb", 1);
+    ASSERT_TRUE(fd.Valid());
+    CliResult reset = Cli({"reset", "kb"});
+    ASSERT_EQ(reset.status, 0) << reset.err;
+    const Bytes sync = KeyboardFirmware::ConsumerReport(KeyboardFirmware::kSyncUsage);
+    ASSERT_EQ(ParseJson(reset.out).size(), 1u) << reset.out;
+    EXPECT_EQ(ParseJson(reset.out)[0]["data"].asString(), HexText(sync));
+    EXPECT_EQ(ReadPacket(fd.Get(), kReplyWaitMs), sync);
+    EXPECT_EQ(settings(), factory);
+
+    // Reset while unplugged: the next plug finds the factory memory.
+    ASSERT_EQ(Cli({"profile", "kb", "2"}).status, 0);
+    ASSERT_EQ(Cli({"unplug", "kb"}).status, 0);
+    reset = Cli({"reset", "kb"});
+    ASSERT_EQ(reset.status, 0) << reset.err;
+    EXPECT_EQ(ParseJson(reset.out).size(), 0u) << reset.out;
+    ASSERT_EQ(Cli({"plug", "keyboard", "kb"}).status, 0);
+    EXPECT_EQ(settings(), factory);
+
+    // A fresh name takes options; without a name the kind's own name is remembered too.
+    CliResult fresh = Cli({"plug", "keyboard", "other", "effect=5"});
+    ASSERT_EQ(fresh.status, 0) << fresh.err;
+    EXPECT_FALSE(ParseJson(fresh.out)["remembered"].asBool());
+    ASSERT_EQ(Cli({"plug", "keyboard"}).status, 0);
+    ASSERT_EQ(Cli({"profile", "keyboard", "4"}).status, 0);
+    ASSERT_EQ(Cli({"unplug", "keyboard"}).status, 0);
+    ASSERT_EQ(Cli({"plug", "keyboard"}).status, 0);
+    EXPECT_EQ(ParseJson(Cli({"dump", "keyboard"}).out)["memory"]["activeProfile"].asInt(), 4);
+
+    struct Failing {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    };
+    const Failing failing[] = {
+        {{"reset", "nobody"}, 1, "unknown device nobody"},
+        {{"reset"}, 2, "reset needs a NAME"},
+    };
+    for (const Failing& f : failing) {
+        CliResult r = Cli(f.args);
+        EXPECT_EQ(r.status, f.status) << f.args[0];
+        EXPECT_NE(r.err.find(f.message), std::string::npos) << r.err;
+    }
 }
 
 TEST_F(VdevProcessTest, ASecondServerOnALiveSocketRefusesAndAStaleOneIsReplaced) {

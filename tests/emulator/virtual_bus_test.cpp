@@ -4,6 +4,7 @@
 #include "tools/vdev/virtual_bus.h"
 
 #include <gtest/gtest.h>
+#include <json/writer.h>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -225,6 +226,92 @@ TEST_F(VirtualBusTest, LatencyDelaysEachReplyAndDoesNotDelayStopping) {
     slow.reset();  // must not wait out the 10 s
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     EXPECT_EQ(ReadPacket(fd.Get(), kReplyWaitMs), ReadResult::EndOfFile);
+}
+
+// What the keyboard keeps while unplugged: the memory the host writes.
+Json::Value KeptMemory(VirtualDevice& device) {
+    Json::Value memory = device.Dump()["memory"];
+    Json::Value kept(Json::objectValue);
+    for (const char* key : {"settings", "keyTable", "keyMask", "macroMemory", "macroBlockValid"}) {
+        kept[key] = memory[key];
+    }
+    return kept;
+}
+
+TEST_F(VirtualBusTest, ReplugBringsTheMemoryBackAndResetTheFactorys) {
+    const Json::Value factory = KeptMemory(*device_);
+    const Bytes macroBlock = {0xAA, 0x55, 26, 0, 1, 0, 0, 0, 0, 0, 0,    0, 0, 0,
+                              0,    0,    18, 0, 1, 0, 0, 0, 0, 0, 0x84, 4};  // one 4-byte event
+    Write(0x06, 26, 25, Bytes(26, 3));
+    Write(0x09, 3, 0, {0x20, 0, 0x05});
+    Write(0x0B, 21, 0, Bytes(21, 0x11));
+    Write(0x15, static_cast<uint8_t>(macroBlock.size()), 0, macroBlock);
+    Write(0x01);  // an exchange left open by the unplug
+    ASSERT_EQ(Replies().size(), 5u);
+    const Json::Value written = KeptMemory(*device_);
+    ASSERT_NE(written, factory);
+    ASSERT_TRUE(written["macroBlockValid"].asBool());
+
+    EXPECT_EQ(bus_.Replug("kb"), nullptr);  // still plugged
+    ASSERT_TRUE(bus_.Unplug("kb"));
+    EXPECT_EQ(ReadPacket(fd_.Get(), kReplyWaitMs), ReadResult::EndOfFile);
+    EXPECT_EQ(bus_.Replug("nobody"), nullptr);
+    ASSERT_EQ(bus_.Replug("kb"), device_);
+    EXPECT_TRUE(device_->Plugged());
+    EXPECT_TRUE(Listed(bus_, "kb"));
+    EXPECT_EQ(KeptMemory(*device_), written);
+    // Power came back: no exchange is open any more.
+    EXPECT_EQ(device_->Dump()["memory"]["configDepth"].asInt(), 0);
+
+    // The host reaches it again, and it sends a reset's report only while plugged.
+    fd_ = bus_.Connect("kb", KeyboardFirmware::kProtocolInterface);
+    ASSERT_TRUE(fd_.Valid());
+    Write(0x05, 1, 26);
+    auto replies = Replies();
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0][8], 3);
+    std::vector<ReceivedReport> sent;
+    ASSERT_TRUE(bus_.Reset("kb", &sent));
+    EXPECT_EQ(KeptMemory(*device_), factory);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].data, KeyboardFirmware::ConsumerReport(KeyboardFirmware::kSyncUsage));
+    Bytes packet;
+    ASSERT_EQ(ReadPacket(fd_.Get(), kReplyWaitMs, &packet), ReadResult::Packet);
+    EXPECT_EQ(packet, sent[0].data);
+
+    // Unplugged, a reset changes the memory the next plug finds and sends nothing.
+    Write(0x06, 26, 25, Bytes(26, 3));
+    ASSERT_EQ(Replies().size(), 1u);
+    ASSERT_TRUE(bus_.Unplug("kb"));
+    sent.clear();
+    ASSERT_TRUE(bus_.Reset("kb", &sent));
+    EXPECT_TRUE(sent.empty());
+    EXPECT_FALSE(device_->Plugged());
+    ASSERT_NE(bus_.Replug("kb"), nullptr);
+    EXPECT_EQ(KeptMemory(*device_), factory);
+    EXPECT_FALSE(bus_.Reset("nobody"));
+}
+
+TEST_F(VirtualBusTest, ResetKeepsTheBuildAndANewDeviceUnderTheNameBringsItsOwnMemory) {
+    KeyboardOptions small{.keyCount = 104, .macroUnits = 2, .effect = 7};
+    auto other = bus_.Plug("small", MakeKeyboard(small));
+    const Json::Value factory = KeptMemory(*other);
+    UniqueFd fd = bus_.Connect("small", KeyboardFirmware::kProtocolInterface);
+    Bytes request = BuildFrame(0x06, 26, 25, 0, Bytes(26, 3));
+    ASSERT_EQ(::send(fd.Get(), request.data(), request.size(), 0), 64);
+    ASSERT_EQ(ReadPacket(fd.Get(), kReplyWaitMs), ReadResult::Packet);
+    ASSERT_TRUE(bus_.Reset("small"));
+    EXPECT_EQ(KeptMemory(*other), factory);
+    EXPECT_EQ(other->Dump()["memory"]["info"], MakeKeyboard(small)->DumpMemory()["info"]);
+
+    // Plugging a new keyboard under a freed name replaces the one kept there.
+    Write(0x06, 26, 25, Bytes(26, 5));
+    ASSERT_EQ(Replies().size(), 1u);
+    ASSERT_TRUE(bus_.Unplug("kb"));
+    auto fresh = bus_.Plug("kb", MakeKeyboard(small));
+    EXPECT_NE(fresh, device_);
+    EXPECT_EQ(bus_.Find("kb"), fresh);
+    EXPECT_EQ(KeptMemory(*fresh), factory);
 }
 
 TEST_F(VirtualBusTest, ModifyFaultsChangesOnlyWhatItTouches) {

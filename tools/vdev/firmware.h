@@ -3,7 +3,9 @@
 // A device emulator's firmware model: the device's memory and how it answers
 // what the host writes. The framework (VirtualDevice) owns the connections,
 // the service thread, the request log and the faults; a firmware only turns
-// received reports into reports to send.
+// received reports into reports to send. The firmware object is the device
+// itself: it outlives an unplug, so that a replug finds its memory as a real
+// device keeps its flash.
 
 #include <json/value.h>
 
@@ -47,6 +49,16 @@ public:
 
     // The device's memory as JSON, for dumps and for people reading them.
     virtual Json::Value DumpMemory() const = 0;
+
+    // The device is plugged in again: what lives only while it has power
+    // (keys held, an open exchange, a half-sent transfer) starts afresh; the
+    // memory stays.
+    virtual void PowerUp() {}
+
+    // A factory reset: the memory becomes the factory's for this device's
+    // build, and what the device reports after one goes to `sink` (sent only
+    // while it is plugged). The default suits a device without memory.
+    virtual void FactoryReset(ReportSink& sink) { (void)sink; }
 
     // Something done on the device itself rather than by the host (a profile
     // button pressed, a key typed), as {"action": NAME, ...its arguments}.

@@ -11,8 +11,14 @@
 //                                                  "vendorId", "productId", "version",
 //                                                  "reportDescriptor": hex}]
 //   {"op":"connect","device","interface"}       -> "fd": true
-//   {"op":"plug","kind","name"?,"options"?}     -> "name": the name given on the bus
+//   {"op":"plug","kind","name"?,"options"?}     -> "name": the name given on the bus,
+//                                                  "remembered": whether it is the device
+//                                                  unplugged under that name, back with its
+//                                                  memory (then options are refused)
 //   {"op":"unplug","name"}
+//   {"op":"reset","name"}                       -> "plugged", "reports": factory memory for
+//                                                  the device, plugged or not, and the input
+//                                                  reports it sent after the reset
 //   {"op":"dump","name"}                        -> "dump": the device's dump
 //   {"op":"faults","name","faults"?: {...}}     -> "faults": the device's faults after the
 //                                                  change; only the keys given change,

@@ -48,6 +48,18 @@ std::string DeviceName(const Json::Value& request) {
     return {};
 }
 
+// Input reports a device sent: [{"interface", "data": hex}].
+Json::Value ReportsToJson(const std::vector<ReceivedReport>& sent) {
+    Json::Value reports(Json::arrayValue);
+    for (const ReceivedReport& report : sent) {
+        Json::Value entry(Json::objectValue);
+        entry["interface"] = report.interfaceNumber;
+        entry["data"] = HexText(report.data);
+        reports.append(std::move(entry));
+    }
+    return reports;
+}
+
 bool BindSocket(int fd, const std::string& path, std::string& error) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -227,17 +239,39 @@ Json::Value HubServer::Handle(const Json::Value& request, UniqueFd& passFd) {
     }
     if (op == "plug") {
         if (!request["kind"].isString()) return Fail("plug needs a \"kind\"");
+        const std::string kind = request["kind"].asString();
+        const std::string wanted = name.empty() ? kind : name;
+        if (auto known = bus_.Find(wanted); known && !known->Plugged()) {
+            // The same device again: its build and memory are what it had.
+            if (known->Kind() != kind) {
+                return Fail(wanted + " is a " + known->Kind() + ", not a " + kind + "; plug the " +
+                            kind + " under another name");
+            }
+            const Json::Value& options = request["options"];
+            if (!options.isNull() && !(options.isObject() && options.empty())) {
+                return Fail(wanted +
+                            " comes back with the memory and options it had: plug it "
+                            "without options, or plug a new " +
+                            kind + " under another name");
+            }
+            if (!bus_.Replug(wanted)) return Fail("cannot plug " + wanted + " in again");
+            Json::Value reply = Ok();
+            reply["name"] = wanted;
+            reply["remembered"] = true;
+            return reply;
+        }
         std::string error;
-        auto firmware = MakeFirmware(request["kind"].asString(), request["options"], error);
+        auto firmware = MakeFirmware(kind, request["options"], error);
         if (!firmware) return Fail(error);
         auto device = bus_.Plug(name, std::move(firmware));
         Json::Value reply = Ok();
         reply["name"] = device->Name();
+        reply["remembered"] = false;
         return reply;
     }
     if (op.empty()) return Fail("request without \"op\"");
     if (op != "connect" && op != "unplug" && op != "dump" && op != "faults" && op != "input" &&
-        op != "act") {
+        op != "act" && op != "reset") {
         return Fail("unknown op " + op);
     }
 
@@ -258,6 +292,14 @@ Json::Value HubServer::Handle(const Json::Value& request, UniqueFd& passFd) {
         reply["faults"] = FaultsToJson(faults);
         return reply;
     }
+    if (op == "reset") {
+        std::vector<ReceivedReport> sent;
+        bus_.Reset(name, &sent);
+        Json::Value reply = Ok();
+        reply["plugged"] = device->Plugged();
+        reply["reports"] = ReportsToJson(sent);
+        return reply;
+    }
     if (!device->Plugged()) return Fail("device " + name + " is unplugged");
     if (op == "unplug") {
         device->Unplug();
@@ -269,13 +311,7 @@ Json::Value HubServer::Handle(const Json::Value& request, UniqueFd& passFd) {
         std::vector<ReceivedReport> sent;
         if (!device->Act(request["action"], error, &sent)) return Fail(error);
         Json::Value reply = Ok();
-        Json::Value& reports = reply["reports"] = Json::Value(Json::arrayValue);
-        for (const ReceivedReport& report : sent) {
-            Json::Value entry(Json::objectValue);
-            entry["interface"] = report.interfaceNumber;
-            entry["data"] = HexText(report.data);
-            reports.append(std::move(entry));
-        }
+        reply["reports"] = ReportsToJson(sent);
         return reply;
     }
     if (!request["interface"].isInt()) return Fail(op + " needs an \"interface\" number");

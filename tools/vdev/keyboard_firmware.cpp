@@ -127,7 +127,9 @@ KeyboardFirmware::Reply KeyboardFirmware::Handle(uint8_t command, uint8_t length
         case kWriteMemory:
             return write(settings_);
         case kReadKeyTable:
-            return read(keyTable_);
+            // The keyboard's own key order: the host finds its keys by these
+            // codes, so what it wrote into the key table must not show here.
+            return read(factoryKeyTable_);
         case kWriteKeyTable: {
             // The table is received into a 512-byte page (page 0; offsets of
             // page 1 and up are refused unless the table itself is that
@@ -242,6 +244,24 @@ Json::Value KeyboardFirmware::DumpMemory() const {
     memory["receiverLinked"] = options_.receiverLinked;
     memory["leds"] = leds_;
     return memory;
+}
+
+void KeyboardFirmware::PowerUp() {
+    keysDown_.reset();
+    configOpen_ = 0;
+    hostLight_ = false;
+    leds_ = 0;
+    std::fill(lightFrame_.begin(), lightFrame_.end(), 0);
+    lightCursor_ = kNoCursor;
+    // A macro block cut short by the unplug stays as received; the next
+    // block starts again at offset 0.
+    macroCursor_ = kNoCursor;
+}
+
+void KeyboardFirmware::FactoryReset(ReportSink& sink) {
+    // The build (identifiers, key count, memory sizes, receiver link) stays.
+    *this = KeyboardFirmware(options_);
+    sink.Send(kProtocolInterface, ConsumerReport(kSyncUsage));
 }
 
 bool KeyboardFirmware::HasKey(int keyIndex) const {

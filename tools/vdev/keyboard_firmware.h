@@ -55,6 +55,13 @@ public:
     int ProtocolInterface() const override { return kProtocolInterface; }
     void OnReport(int interfaceNumber, std::span<const uint8_t> report, ReportSink& sink) override;
     Json::Value DumpMemory() const override;
+    // Keys up, no exchange open, no frame half streamed; the memory (settings,
+    // key table, key mask, macros) stays.
+    void PowerUp() override;
+    // Factory memory for the same build; while plugged, the keyboard then asks
+    // the host to re-read its settings (kSyncUsage), as after a change made on
+    // the keyboard itself.
+    void FactoryReset(ReportSink& sink) override;
     // {"action": "profile", "profile": P, "page"?: 0x10 | 0x11},
     // {"action": "sync", "usage"?: 0x401 | 0x402},
     // {"action": "key", "key": K, "event": "press" | "release" | "tap"}.

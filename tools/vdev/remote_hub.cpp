@@ -134,6 +134,12 @@ HubReply RemoteHub::Unplug(const std::string& name) const {
     return Call(request);
 }
 
+HubReply RemoteHub::Reset(const std::string& name) const {
+    Json::Value request = Request("reset");
+    request["name"] = name;
+    return Call(request);
+}
+
 HubReply RemoteHub::Dump(const std::string& name) const {
     Json::Value request = Request("dump");
     request["name"] = name;

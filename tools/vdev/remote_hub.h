@@ -54,7 +54,8 @@ public:
     HubReply Plug(const std::string& kind, const std::string& name,
                   const Json::Value& options = Json::Value()) const;  // "name"
     HubReply Unplug(const std::string& name) const;
-    HubReply Dump(const std::string& name) const;                                     // "dump"
+    HubReply Reset(const std::string& name) const;  // "plugged", "reports"
+    HubReply Dump(const std::string& name) const;   // "dump"
     HubReply ChangeFaults(const std::string& name, const Json::Value& faults) const;  // "faults"
     HubReply SendInput(const std::string& device, int interfaceNumber,
                        std::span<const uint8_t> report) const;

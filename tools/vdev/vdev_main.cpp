@@ -33,6 +33,7 @@ constexpr const char* kUsage =
     "  halvorn-vdev [--socket PATH] list\n"
     "  halvorn-vdev [--socket PATH] plug KIND [NAME] [OPTION=VALUE]...\n"
     "  halvorn-vdev [--socket PATH] unplug NAME\n"
+    "  halvorn-vdev [--socket PATH] reset NAME\n"
     "  halvorn-vdev [--socket PATH] dump NAME\n"
     "  halvorn-vdev [--socket PATH] fault NAME KEY=VALUE... | reset\n"
     "  halvorn-vdev [--socket PATH] input NAME INTERFACE HEX\n"
@@ -44,6 +45,10 @@ constexpr const char* kUsage =
     "else /tmp/halvorn-vdev-<uid>.sock.\n"
     "Keyboard options: vendorId productId version keyCount macroUnits profileCount\n"
     "hasFnKey receiverLinked effect (every profile's effect code, without colour cycle).\n"
+    "A device keeps its memory while unplugged: plug with the name it had brings it back\n"
+    "as it was (options are refused then; they build a new device only). reset gives the\n"
+    "device of NAME its factory memory, plugged or not; a plugged keyboard then asks the\n"
+    "host to re-read its settings (0x401) and the reports it sent are printed.\n"
     "Faults: silent wrong stray reject status unreachable unplugAfter latency (e.g. 1ms, 500us)\n"
     "or their full names (silentReplies, ..., latencyUs).\n"
     "profile, sync and key act on the keyboard itself and print the input reports it sent:\n"
@@ -227,8 +232,13 @@ int Client(const std::string& socketPath, const std::vector<std::string>& args) 
         if (!reply.ok) return Failure(reply.error);
         Json::Value out(Json::objectValue);
         out["name"] = reply.body["name"];
+        out["remembered"] = reply.body["remembered"];
         PrintJson(out);
         return 0;
+    }
+    if (verb == "reset") {
+        if (count != 1) return UsageError("reset needs a NAME");
+        return Report(hub.Reset(args[1]), "reports");
     }
     if (verb == "unplug") {
         if (count != 1) return UsageError("unplug needs a NAME");

@@ -5,8 +5,8 @@
 namespace halvorn::vdev {
 
 // Devices stay in `devices_` after they are unplugged, so that they can
-// still be found and dumped; plugging a new device under the name replaces
-// the record.
+// still be found, dumped and plugged in again with their memory; plugging a
+// new device under the name replaces the record.
 
 VirtualBus::~VirtualBus() {
     std::map<std::string, std::shared_ptr<VirtualDevice>> devices;
@@ -40,6 +40,21 @@ bool VirtualBus::Unplug(const std::string& name) {
     std::shared_ptr<VirtualDevice> device = Find(name);
     if (!device || !device->Plugged()) return false;
     device->Unplug();
+    return true;
+}
+
+std::shared_ptr<VirtualDevice> VirtualBus::Replug(const std::string& name) {
+    // Held throughout, so that no Plug replaces the device meanwhile.
+    std::lock_guard lock(mutex_);
+    auto it = devices_.find(name);
+    if (it == devices_.end() || !it->second->Replug()) return nullptr;
+    return it->second;
+}
+
+bool VirtualBus::Reset(const std::string& name, std::vector<ReceivedReport>* sent) {
+    std::shared_ptr<VirtualDevice> device = Find(name);
+    if (!device) return false;
+    device->FactoryReset(sent);
     return true;
 }
 

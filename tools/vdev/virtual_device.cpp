@@ -141,6 +141,17 @@ struct VirtualDevice::Impl {
         }
     }
 
+    // Input reports the firmware made outside a request (an action, a
+    // reset), sent by the service thread after those queued before.
+    void QueueInputLocked(std::vector<Outgoing>& reports, std::vector<ReceivedReport>* sent) {
+        for (Outgoing& report : reports) {
+            if (!HasInterface(report.first)) continue;
+            if (sent) sent->push_back({report.first, report.second});
+            pendingInput.push_back(std::move(report));
+        }
+        Wake();
+    }
+
     void MarkDeadLocked(int fd) {
         for (Connection& c : connections) {
             if (c.fd.Get() == fd) c.dead = true;
@@ -331,6 +342,31 @@ bool VirtualDevice::Plugged() const {
     return impl_->plugged;
 }
 
+bool VirtualDevice::Replug() {
+    if (Plugged()) return false;
+    // The service thread ends by itself once unplugged; it is joined before
+    // a new one serves the new connections.
+    impl_->thread.request_stop();
+    impl_->Wake();
+    if (impl_->thread.joinable()) impl_->thread.join();
+    {
+        std::lock_guard lock(mutex_);
+        impl_->connections.clear();
+        impl_->pendingInput.clear();
+        firmware_->PowerUp();
+        impl_->plugged = true;
+    }
+    impl_->thread = std::jthread([this](std::stop_token stop) { impl_->Serve(*this, stop); });
+    return true;
+}
+
+void VirtualDevice::FactoryReset(std::vector<ReceivedReport>* sent) {
+    std::lock_guard lock(mutex_);
+    CollectingSink sink;
+    firmware_->FactoryReset(sink);
+    if (impl_->plugged) impl_->QueueInputLocked(sink.reports, sent);
+}
+
 void VirtualDevice::SetFaults(const Faults& faults) {
     std::lock_guard lock(mutex_);
     impl_->faults = faults;
@@ -363,12 +399,7 @@ bool VirtualDevice::Act(const Json::Value& action, std::string& error,
     }
     CollectingSink sink;
     if (!firmware_->Act(action, sink, error)) return false;
-    for (Outgoing& report : sink.reports) {
-        if (!impl_->HasInterface(report.first)) continue;
-        if (sent) sent->push_back({report.first, report.second});
-        impl_->pendingInput.push_back(std::move(report));
-    }
-    impl_->Wake();
+    impl_->QueueInputLocked(sink.reports, sent);
     return true;
 }
 

@@ -46,6 +46,15 @@ public:
     // Ends every connection (the host sees the device vanish); idempotent.
     void Unplug();
     bool Plugged() const;
+    // Plugs the device in again after Unplug, with the memory it kept (the
+    // firmware's PowerUp); false when it is plugged. The faults and the
+    // request log stay. Not to be called concurrently with itself.
+    bool Replug();
+
+    // Gives the firmware its factory memory (Firmware::FactoryReset), plugged
+    // or not; while plugged, what it reports after the reset is sent after
+    // any input queued before, and `sent` receives it.
+    void FactoryReset(std::vector<ReceivedReport>* sent = nullptr);
 
     void SetFaults(const Faults& faults);
     Faults GetFaults() const;
