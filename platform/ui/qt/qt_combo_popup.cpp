@@ -13,9 +13,9 @@ namespace halvorn::ui {
 // Ends the list without a pick: when it goes away, on Escape, and on a
 // press outside it. A list view takes keys and presses for itself, so Qt's
 // own popup handling of these never runs for it.
-class QtComboPopup::HideWatch : public QObject {
+class QtComboPopup::DismissWatch : public QObject {
 public:
-    explicit HideWatch(QtComboPopup& popup) : popup_(popup) {}
+    explicit DismissWatch(QtComboPopup& popup) : popup_(popup) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
             case QEvent::Hide:
@@ -89,7 +89,7 @@ QString StyleSheet(const QtComboPopup::Style& style) {
 QtComboPopup::QtComboPopup(QWidget* owner, const std::vector<std::string>& rows, int selected,
                            QPoint at, int width, int rowHeight, int maxHeight, const Style& style,
                            Pick pick, Closed closed)
-    : watch_(std::make_unique<HideWatch>(*this)),
+    : watch_(std::make_unique<DismissWatch>(*this)),
       pick_(std::move(pick)),
       closed_(std::move(closed)) {
     rowHeight = std::max(rowHeight, 8);
