@@ -139,7 +139,7 @@ bool CLightControlUI::HandleAudio(const ui::TNotifyUI& msg, COvantisUSBDevice& d
         StoreAudio(device, GetAudioLightInfo(false));
     } else if (msg.type == notify_type::kColorChanged && name == kAudioPalette) {
         OnAudioColour(device, GetAudioPaletteColour(), false);
-    } else if (msg.type == notify_type::kKillFocus &&
+    } else if ((msg.type == notify_type::kKillFocus || msg.type == notify_type::kReturn) &&
                std::find(kAudioEdits.begin(), kAudioEdits.end(), name) != kAudioEdits.end()) {
         const auto it = std::find(kAudioEdits.begin(), kAudioEdits.end(), name);
         OnAudioEdited(device, static_cast<int>(it - kAudioEdits.begin()));

@@ -129,7 +129,9 @@ bool CLightControlUI::HandleOwnControl(const ui::TNotifyUI& msg, COvantisUSBDevi
         OnColourPicked(device, GetPaletteColour());
         return true;
     }
-    if (msg.type == notify_type::kKillFocus) {
+    // A box applies when the user leaves it (Tab, a click elsewhere) or
+    // presses Enter in it.
+    if (msg.type == notify_type::kKillFocus || msg.type == notify_type::kReturn) {
         const int channel = ChannelOf(kColourEdits, name);
         if (channel < 0) return false;
         device.SetSyncLighting(false);
@@ -171,7 +173,18 @@ bool CLightControlUI::HandleOwnControl(const ui::TNotifyUI& msg, COvantisUSBDevi
 
 // --- Light record handlers --------------------------------------------------------
 
-void CLightControlUI::Apply(COvantisUSBDevice& device, const LightModeRecord& record) {
+// A colour cycle the effect does not offer (its option greyed) is not sent:
+// the device would cycle colours the user cannot switch off.
+void CLightControlUI::DropUnofferedColourCycle(COvantisUSBDevice& device, LightModeRecord& record) {
+    if (record.multiColor == 0 || light::ColourCycleOffered(KindOf(device), record.selectItem)) {
+        return;
+    }
+    record.multiColor = 0;
+    if (CLightControlUI* panel = PanelOf(device)) panel->SetMultiColour(false);
+}
+
+void CLightControlUI::Apply(COvantisUSBDevice& device, LightModeRecord record) {
+    DropUnofferedColourCycle(device, record);
     device.SetLightInfo(record);
     device.SaveProfile();
     device.ApplyProfile();
@@ -194,6 +207,7 @@ void CLightControlUI::OnCustomGroupSelected(COvantisKeyboardDevice& keyboard) {
     keyboard.Profile().SetCustomLightGroupIndex(group);
     LightModeRecord record = keyboard.GetLightInfo();
     record.customGroup = static_cast<uint8_t>(group);
+    DropUnofferedColourCycle(keyboard, record);
     keyboard.SetLightInfo(record);
     keyboard.SaveProfile();
     keyboard.WriteSettings(0, 0, 1, screenWidth_, screenHeight_);

@@ -153,7 +153,8 @@ private:
     // The handlers.
     bool HandleOwnControl(const ui::TNotifyUI& msg, COvantisUSBDevice& device);
     bool HandleAudio(const ui::TNotifyUI& msg, COvantisUSBDevice& device);
-    void Apply(COvantisUSBDevice& device, const LightModeRecord& record);
+    void Apply(COvantisUSBDevice& device, LightModeRecord record);
+    void DropUnofferedColourCycle(COvantisUSBDevice& device, LightModeRecord& record);
     void OnModeSelected(COvantisUSBDevice& device);
     void OnCustomGroupSelected(COvantisKeyboardDevice& keyboard);
     void OnZzccSelected(COvantisUSBDevice& device);

@@ -233,6 +233,10 @@ const std::array<int, 5>* SyncModes(int kind) {
 
 }  // namespace
 
+bool ColourCycleOffered(int kind, int mode) {
+    return ModeLayoutFor(kind, mode, false).multiColourEnabled.value_or(true);
+}
+
 std::optional<int> SyncCategory(int kind, int mode) {
     const std::array<int, 5>* modes = SyncModes(kind);
     if (modes == nullptr) return std::nullopt;

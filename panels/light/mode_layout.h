@@ -76,6 +76,10 @@ struct ModeLayout {
 // same-mode button. Nothing at all for a kind without a table.
 ModeLayout ModeLayoutFor(int kind, int mode, bool sameModeAllowed);
 
+// Whether `mode` on `kind` offers the colour cycle (its option enabled);
+// kinds without a table leave it to the record.
+bool ColourCycleOffered(int kind, int mode);
+
 // Same-mode synchronisation: the effects every kind has in common, as five
 // categories (breathing, static, blinking, colour wheel, off: the styles of
 // the synchronised effect). The category of `mode` on `kind`, or none when

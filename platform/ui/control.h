@@ -93,6 +93,9 @@ public:
     bool IsKeyboardEnabled() const { return keyboardEnabled_; }
     void SetKeyboardEnabled(bool enabled) { keyboardEnabled_ = enabled; }
     bool IsFocused() const { return focused_; }
+    // Tab stops in the window's Tab order (the edit boxes); the others
+    // take the focus only from a click.
+    virtual bool IsTabStop() const { return false; }
     void SetFocus();  // through the manager, with killfocus / setfocus
     void SetFocusedState(bool focused) { focused_ = focused; }  // the manager's side
     bool IsHot() const { return hot_; }

@@ -249,6 +249,28 @@ void CPaintManagerUI::SetFocus(CControlUI* control) {
     if (target.get() && focus_ == control) SendNotify(control, notify_type::kSetFocus);
 }
 
+bool CPaintManagerUI::MoveFocus(bool forward) {
+    if (root_ == nullptr) return false;
+    std::vector<CControlUI*> stops;
+    root_->FindControl(
+        [&stops](CControlUI* c) {
+            if (c->IsTabStop() && c->IsKeyboardEnabled()) stops.push_back(c);
+            return false;  // visit the whole tree
+        },
+        find::kVisible | find::kEnabled);
+    if (stops.empty()) return false;
+    const auto at = std::find(stops.begin(), stops.end(), focus_);
+    size_t next = 0;
+    if (at == stops.end()) {
+        next = forward ? 0 : stops.size() - 1;
+    } else {
+        const size_t here = static_cast<size_t>(at - stops.begin());
+        next = forward ? (here + 1) % stops.size() : (here + stops.size() - 1) % stops.size();
+    }
+    SetFocus(stops[next]);
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // Size, layout and paint.
 

@@ -110,6 +110,10 @@ public:
     // Focus, with "killfocus" to the old control and "setfocus" to the new.
     CControlUI* GetFocus() const { return focus_; }
     void SetFocus(CControlUI* control);
+    // The next (or previous) visible, enabled tab stop in tree order gets
+    // the focus, round the end; what Tab and Shift+Tab do. False when the
+    // window has none.
+    bool MoveFocus(bool forward);
     CControlUI* GetHot() const { return hot_; }
     CControlUI* GetPushed() const { return pushed_; }
     // Routes host input: the pointer to the topmost visible, enabled,

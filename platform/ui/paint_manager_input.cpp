@@ -109,6 +109,11 @@ void CPaintManagerUI::HandleInput(const HostInput& input) {
         case Kind::KeyDown:
             CancelToolTip();
             if (keyFilter_ && keyFilter_(input.key, input.modifiers)) break;
+            if (input.key == key::kTab &&
+                !(input.modifiers & (modifier::kControl | modifier::kAlt))) {
+                MoveFocus(!(input.modifiers & modifier::kShift));
+                break;
+            }
             if (focus_) DispatchEvent(focus_, event(UIEventType::KeyDown));
             break;
         case Kind::Char:

@@ -17,6 +17,7 @@
 #include "panels/register_panels.h"
 #include "platform/ui/controls/combo.h"
 #include "platform/ui/controls/edit.h"
+#include "platform/ui/controls/option.h"
 #include "tests/support/keyboard_page.h"
 
 namespace halvorn {
@@ -26,6 +27,7 @@ using testing::KeyboardPageTest;
 using ui::testing::Click;
 using ui::testing::Leave;
 using ui::testing::PickComboItem;
+using ui::testing::PressKey;
 using ui::testing::TypeText;
 
 std::filesystem::path SkinFolder() {
@@ -164,6 +166,83 @@ TEST_F(LightControlTest, EffectBrightnessAndColourReachTheSettingsBlock) {
     EXPECT_EQ(Setting(6), 255);
     EXPECT_EQ(Setting(5), 0);  // the colour cycle ends with a colour of its own
     EXPECT_EQ(device->Profile().GetLightInfo().red, 255);
+}
+
+TEST_F(LightControlTest, EnterAndTabApplyTheColourBoxes) {
+    PickEffect(6);
+    auto& red = Control<ui::CEditUI>("deng_edit_R");
+    auto& green = Control<ui::CEditUI>("deng_edit_G");
+    red.SetText("");
+    ASSERT_TRUE(TypeText(red, "40"));
+    PressKey(ui.manager, ui::key::kReturn);
+    EXPECT_EQ(Setting(6), 40) << "Enter applies";
+    EXPECT_EQ(ui.manager.GetFocus(), &red) << "and stays in the box";
+
+    green.SetText("");
+    ASSERT_TRUE(TypeText(green, "300"));
+    PressKey(ui.manager, ui::key::kTab);
+    EXPECT_EQ(Setting(7), 255) << "Tab applies";
+    EXPECT_EQ(green.GetText(), "255");
+    EXPECT_EQ(ui.manager.GetFocus(), &Control<ui::CEditUI>("deng_edit_B")) << "the next box";
+    EXPECT_EQ(device->Profile().GetLightInfo().red, 40);
+    EXPECT_EQ(device->Profile().GetLightInfo().green, 255);
+}
+
+TEST_F(LightControlTest, AColourCycleTheEffectDoesNotOfferIsNotSent) {
+    struct Case {
+        int effect;
+        uint8_t sent;  // the colour cycle written after wave with it on
+    };
+    const Case cases[] = {
+        {5, 0},   // static
+        {21, 0},  // custom keys
+        {3, 0},   // rings
+        {6, 1},   // breathing offers it
+    };
+    auto& cycle = Control<ui::COptionUI>("deng_7color_check");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.effect);
+        PickEffect(1);  // wave
+        if (!cycle.IsSelected()) {
+            ASSERT_TRUE(Click(cycle));
+        }
+        ASSERT_EQ(Setting(5), 1);
+        PickEffect(c.effect);
+        EXPECT_EQ(Setting(1), c.effect);
+        EXPECT_EQ(Setting(5), c.sent);
+        EXPECT_EQ(device->Profile().GetLightInfo().multiColor, c.sent);
+        EXPECT_EQ(cycle.IsSelected(), c.sent != 0);
+        EXPECT_EQ(cycle.IsEnabled(), c.sent != 0);
+    }
+    // Back on wave the cycle stays off until the user ticks it again.
+    PickEffect(5);
+    PickEffect(1);
+    EXPECT_EQ(Setting(5), 0);
+}
+
+TEST_F(LightControlTest, AGreyedColourCycleDoesNotLookOn) {
+    // A profile kept from before: static with the colour cycle on.
+    LightModeRecord stored = device->GetLightInfo();
+    stored.selectItem = 5;
+    stored.multiColor = 1;
+    device->SetLightInfo(stored);
+    panel->ShowDevice(*device);
+    ui.manager.Layout();
+    auto& cycle = Control<ui::COptionUI>("deng_7color_check");
+    ASSERT_FALSE(cycle.IsEnabled());
+
+    ui::testing::RecordingCanvas canvas;
+    cycle.DoPaint(canvas, cycle.GetPos());
+    ASSERT_FALSE(canvas.calls.empty()) << "painted at all";
+    for (const auto kind :
+         {ui::testing::DrawCall::Kind::Fill, ui::testing::DrawCall::Kind::FillRound}) {
+        for (const auto& fill : canvas.Of(kind)) {
+            EXPECT_NE(fill.color, cycle.GetSelectedBkColor()) << "the on look";
+        }
+    }
+    const auto texts = canvas.Of(ui::testing::DrawCall::Kind::Text);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].color, cycle.GetDisabledTextColor());
 }
 
 TEST_F(LightControlTest, CustomKeysFollowKeyClicksAndTheGroupButtons) {

@@ -228,6 +228,46 @@ TEST_F(DemoOnDisplay, UserActionsReportWhatTheHeadlessTreeReports) {
     EXPECT_FALSE(widget_->isVisible());
 }
 
+TEST_F(DemoOnDisplay, ADropDownClosesOnEscapeAndOnAClickOutsideWithoutAPick) {
+    auto& combo = dynamic_cast<CComboUI&>(Control("light_combo"));
+    const int selected = combo.GetCurSel();
+    const Rect title = Control("title").GetPos();
+    const QPoint inWindow = widget_->mapToGlobal(QPoint(title.left + 20, title.bottom + 80));
+    struct Way {
+        const char* name;
+        QStringList xdotool;
+    };
+    const Way ways[] = {
+        {"Escape", {"key", "Escape"}},
+        {"a click elsewhere in the window",
+         {"mousemove", "--sync", Num(inWindow.x()), Num(inWindow.y()), "click", "1"}},
+        {"a click outside the window", {"mousemove", "--sync", "8", "8", "click", "1"}},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        ASSERT_TRUE(ClickAt(CentreOf(combo)));
+        ASSERT_TRUE(WaitUntil([&] { return system_->ActivePopup() != nullptr; })) << "no drop-down";
+        // The pointer passes over another row on its way, as a user's does.
+        const QRect row = system_->ActivePopup()->RowRect(2);
+        ASSERT_TRUE(Xdotool({"mousemove", "--sync", Num(row.center().x()), Num(row.center().y())}));
+        Spin(50);
+        ASSERT_TRUE(Xdotool(way.xdotool));
+        EXPECT_TRUE(WaitUntil([&] { return system_->ActivePopup() == nullptr; }))
+            << "the list is still open";
+        EXPECT_TRUE(WaitUntil([&] { return !combo.IsDroppedDown(); }));
+        Spin(50);
+        EXPECT_EQ(combo.GetCurSel(), selected);
+        for (const Seen& seen : SignificantOf(window_->PaintManager().Recorded())) {
+            EXPECT_NE(seen.type, "itemselect") << seen.sender << " " << seen.wParam;
+        }
+        if (system_->ActivePopup() != nullptr) system_->ActivePopup()->List()->hide();
+        Spin(20);
+    }
+    // Still a working combo: the next click opens it again.
+    ASSERT_TRUE(ClickAt(CentreOf(combo)));
+    EXPECT_TRUE(WaitUntil([&] { return system_->ActivePopup() != nullptr; }));
+}
+
 TEST_F(DemoOnDisplay, AMenuItemClickedOnTheScreenReachesTheWindow) {
     ASSERT_TRUE(ClickAt(CentreOf(Control("menu_btn"))));
     QMenu* menu = nullptr;

@@ -4,8 +4,13 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
 #include <memory>
 
+#include "platform/ui/controls/color_palette.h"
 #include "platform/ui/ui_context.h"
 #include "tests/gui/gui_support.h"
 #include "tests/support/profile_test_files.h"
@@ -218,6 +223,55 @@ TEST(QtAlignment, MapsTheSkinsFlagsToQts) {
          Qt::AlignRight | Qt::AlignBottom | Qt::TextSingleLine},
     };
     for (const Case& c : cases) EXPECT_EQ(ToQtAlignment(c.skin), c.qt) << c.skin;
+}
+
+// The largest difference of one colour channel between neighbouring pixels
+// of `area`, along x (`dx` 1) or y (`dy` 1).
+int LargestStep(const QImage& image, const QRect& area, int dx, int dy) {
+    int largest = 0;
+    for (int y = area.top(); y + dy <= area.bottom(); ++y) {
+        for (int x = area.left(); x + dx <= area.right(); ++x) {
+            const QRgb a = image.pixel(x, y), b = image.pixel(x + dx, y + dy);
+            largest = std::max({largest, std::abs(qRed(a) - qRed(b)),
+                                std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+        }
+    }
+    return largest;
+}
+
+TEST_F(QtCanvasTest, TheColourFieldAndItsBarShadeWithoutSteps) {
+    // The lighting panel's picker, as the skin sizes it.
+    QImage picture(132, 90, QImage::Format_ARGB32);
+    picture.fill(Qt::black);
+    {
+        QPainter painter(&picture);
+        QtCanvas canvas(painter, images_, context_, 1.0);
+        CColorPaletteUI palette;
+        palette.SetBarHeight(12);
+        palette.SetSelectColor(0xFFFF00FF);
+        palette.SetPos({0, 0, 132, 90}, false);
+        palette.DoPaint(canvas, palette.GetPos());
+    }
+    const char* dir = std::getenv("HALVORN_SCREENSHOT_DIR");
+    const std::filesystem::path saved =
+        std::filesystem::absolute(dir != nullptr && *dir ? dir : ".") / "colour_field.png";
+    if (picture.scaled(528, 360).save(QString::fromStdString(saved.string()))) {
+        std::cout << "screenshot: " << saved.string() << "\n";
+    }
+
+    // Away from the marker (on the magenta column) and the thumb (at the bar's end).
+    const QRect field(0, 0, 100, 74);
+    const QRect bar(0, 78, 120, 12);
+    // Across the field the hue turns 360 degrees in 132 pixels: at most
+    // about 12 a pixel on one channel. Cells of a few pixels jump by 40 and more.
+    EXPECT_LE(LargestStep(picture, field, 1, 0), 14);
+    EXPECT_LE(LargestStep(picture, field, 0, 1), 6) << "down the field, towards white";
+    EXPECT_LE(LargestStep(picture, bar, 1, 0), 4) << "along the brightness bar";
+    // And it is a colour field: red at the left, white at the bottom.
+    EXPECT_GT(qRed(picture.pixel(0, 0)), 240);
+    EXPECT_LT(qGreen(picture.pixel(0, 0)), 20);
+    EXPECT_GT(qBlue(picture.pixel(40, 73)), 235);
+    EXPECT_LT(qRed(picture.pixel(1, 84)), 10) << "the bar starts black";
 }
 
 }  // namespace

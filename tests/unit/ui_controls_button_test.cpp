@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,54 @@ TEST_F(ButtonTest, PaintsTheImageAndTextColourOfItsState) {
     left.DoPaint(canvas, left.GetPos());
     ASSERT_EQ(canvas.Of(testing::DrawCall::Kind::Image).size(), 1u);
     EXPECT_EQ(canvas.Of(testing::DrawCall::Kind::Image)[0].text, "on.png");
+}
+
+TEST_F(ButtonTest, AGreyedOptionDoesNotKeepItsOnLook) {
+    // As the skin draws its options: colours only, or images.
+    struct Case {
+        const char* name;
+        const char* attributes;
+    };
+    const Case cases[] = {
+        {"multi",
+         "text=\"On\" bkcolor=\"#FF000010\" selectedbkcolor=\"#FF0000AA\" "
+         "disabledbkcolor=\"#FF000020\" "
+         "textcolor=\"#FF000001\" selectedtextcolor=\"#FF000002\" "
+         "disabledtextcolor=\"#FF000003\""},
+        {"left",
+         "text=\"On\" normalimage=\"off.png\" selectedimage=\"on.png\" disabledimage=\"grey.png\" "
+         "textcolor=\"#FF000001\" selectedtextcolor=\"#FF000002\" "
+         "disabledtextcolor=\"#FF000003\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& option = *ui.Find<COptionUI>(c.name);
+        option.ApplyAttributeList(c.attributes);
+        option.Selected(true, false);
+        option.SetEnabled(false);
+        testing::RecordingCanvas canvas;
+        option.DoPaint(canvas, option.GetPos());
+        for (const testing::DrawCall& fill : canvas.Of(testing::DrawCall::Kind::Fill)) {
+            EXPECT_NE(fill.color, 0xFF0000AAu) << "the selected background";
+        }
+        for (const testing::DrawCall& image : canvas.Of(testing::DrawCall::Kind::Image)) {
+            EXPECT_NE(image.text, "on.png");
+        }
+        const auto texts = canvas.Of(testing::DrawCall::Kind::Text);
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0].color, 0xFF000003u) << "greyed text";
+
+        // Enabled again, it shows what it holds.
+        option.SetEnabled(true);
+        testing::RecordingCanvas enabled;
+        option.DoPaint(enabled, option.GetPos());
+        const auto fills = enabled.Of(testing::DrawCall::Kind::Fill);
+        const auto images = enabled.Of(testing::DrawCall::Kind::Image);
+        EXPECT_TRUE(std::any_of(fills.begin(), fills.end(),
+                                [](const auto& f) { return f.color == 0xFF0000AAu; }) ||
+                    std::any_of(images.begin(), images.end(),
+                                [](const auto& i) { return i.text == "on.png"; }));
+    }
 }
 
 }  // namespace

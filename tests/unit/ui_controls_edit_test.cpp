@@ -127,6 +127,43 @@ TEST_F(EditTest, ReturnLimitsTheNumberAndReportsReturn) {
     EXPECT_EQ(ui.manager.GetFocus(), &edit) << "Return keeps the focus";
 }
 
+TEST(EditTab, TabMovesTheFocusToTheNextBoxThatCanTakeIt) {
+    HeadlessUi ui;
+    ASSERT_NE(ui.Show("<VerticalLayout>"
+                      "<HorizontalLayout height='30'><Edit name='r'/><Label name='g_label'/>"
+                      "<Edit name='g'/><Button name='ok'/><Edit name='b'/></HorizontalLayout>"
+                      "<Edit name='off' height='30' enabled='false'/>"
+                      "<Edit name='hidden' height='30' visible='false'/>"
+                      "<HorizontalLayout height='30' enabled='false'><Edit name='greyed_group'/>"
+                      "</HorizontalLayout>"
+                      "<RichEdit name='notes' height='60'/></VerticalLayout>",
+                      {300, 200}),
+              nullptr)
+        << ui.builder.Error();
+    ui.manager.Layout();
+    ui.manager.SetRecordNotifications(true);
+    ASSERT_TRUE(testing::TypeText(*ui.Find("r"), "12"));
+
+    auto focused = [&] { return ui.manager.GetFocus() ? ui.manager.GetFocus()->GetName() : ""; };
+    std::vector<std::string> order;
+    for (int i = 0; i < 4; ++i) {
+        testing::PressKey(ui.manager, key::kTab);
+        order.push_back(focused());
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"g", "b", "notes", "r"})) << "round the end";
+    testing::PressKey(ui.manager, key::kTab, modifier::kShift);
+    EXPECT_EQ(focused(), "notes") << "Shift+Tab goes back";
+
+    // The box left hears of it as from a click elsewhere, and Tab types nothing.
+    std::vector<std::string> left;
+    for (const TNotifyUI& n : ui.manager.Recorded()) {
+        if (n.type == "killfocus") left.push_back(n.sender->GetName());
+    }
+    EXPECT_EQ(left, (std::vector<std::string>{"r", "g", "b", "notes", "r"}));
+    EXPECT_EQ(ui.Find("r")->GetText(), "12");
+    EXPECT_EQ(ui.Find("notes")->GetText(), "");
+}
+
 TEST(EditRange, ClampsOnlyNumbers) {
     struct Case {
         long long min, max;

@@ -84,14 +84,21 @@ TEST_F(PaletteTest, APickReportsOnceWhenTheButtonGoesUp) {
     EXPECT_EQ(Changes().size(), 4u);
 }
 
-TEST_F(PaletteTest, PaintsCellsOfTheField) {
+TEST_F(PaletteTest, PaintsTheFieldAndTheBarPixelColumnByPixelColumn) {
     testing::RecordingCanvas canvas;
     palette->DoPaint(canvas, palette->GetPos());
-    auto fills = canvas.Of(testing::DrawCall::Kind::Fill);
-    // 200 / 6 rounded up = 34 columns; 100 / 6 = 17 rows; 34 cells of the bar.
-    EXPECT_EQ(fills.size(), 34u * 17u + 34u);
-    EXPECT_EQ(fills.front().rect, (Rect{0, 0, 6, 6}));
-    EXPECT_EQ(fills.front().color >> 16 & 0xFF, 0xFFu) << "reds at the left";
+    // The field: one column a pixel, from its hue at the top to white at the
+    // bottom; the bar: one fill a pixel.
+    const auto columns = canvas.Of(testing::DrawCall::Kind::Gradient);
+    ASSERT_EQ(columns.size(), 200u);
+    EXPECT_EQ(columns.front().rect, (Rect{0, 0, 1, 100}));
+    EXPECT_EQ(columns.front().color, 0xFFFF0000u) << "red at the left";
+    EXPECT_EQ(columns[100].color, HsvToArgb(359.0 * 100 / 199, 1, 1));
+    for (const auto& column : columns) EXPECT_EQ(column.color2, 0xFFFFFFFFu);
+    const auto bar = canvas.Of(testing::DrawCall::Kind::Fill);
+    ASSERT_EQ(bar.size(), 200u);
+    EXPECT_EQ(bar.front().rect, (Rect{0, 104, 1, 120}));
+    EXPECT_EQ(bar.front().color, 0xFF000000u) << "black at the left";
     EXPECT_FALSE(canvas.Of(testing::DrawCall::Kind::Border).empty()) << "the markers";
 }
 

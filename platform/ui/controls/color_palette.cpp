@@ -93,8 +93,6 @@ void CColorPaletteUI::SetAttribute(std::string_view rawName, std::string_view va
     CControlUI::SetAttribute(name, value);
     if (name == "barheight") {
         SetBarHeight(ParseInt(value, barHeight_));
-    } else if (name == "cellsize") {
-        cellSize_ = std::max(1, ParseInt(value, cellSize_));
     } else if (name == "thumbimage") {
         thumbImage_ = std::string(value);
     }
@@ -166,23 +164,20 @@ void CColorPaletteUI::DoEvent(UIEvent& event) {
 }
 
 void CColorPaletteUI::PaintStatusImage(Canvas& canvas) {
-    const int cell = std::max(1, Scaled(cellSize_));
+    // One pixel column at a time: down a column only the saturation
+    // changes, and at full brightness that is a straight blend from the
+    // hue to white, so a gradient draws it exactly and without steps.
     const Rect field = FieldRect();
-    for (int y = field.top; y < field.bottom; y += cell) {
-        double s = 1.0 - Fraction(y + cell / 2 - field.top, field.Height());
-        for (int x = field.left; x < field.right; x += cell) {
-            double h = 359.0 * Fraction(x + cell / 2 - field.left, field.Width());
-            canvas.FillRect(
-                {x, y, std::min(x + cell, field.right), std::min(y + cell, field.bottom)},
-                HsvToArgb(h, s, 1.0));
-        }
+    for (int x = field.left; x < field.right; ++x) {
+        const double h = 359.0 * Fraction(x - field.left, field.Width());
+        canvas.FillGradient({x, field.top, x + 1, field.bottom}, HsvToArgb(h, 1.0, 1.0),
+                            0xFFFFFFFFu);
     }
     const Rect bar = BarRect();
     if (!bar.Empty() && bar.top >= field.bottom) {
-        for (int x = bar.left; x < bar.right; x += cell) {
-            double v = Fraction(x + cell / 2 - bar.left, bar.Width());
-            canvas.FillRect({x, bar.top, std::min(x + cell, bar.right), bar.bottom},
-                            HsvToArgb(hue_, saturation_, v));
+        for (int x = bar.left; x < bar.right; ++x) {
+            const double v = Fraction(x - bar.left, bar.Width());
+            canvas.FillRect({x, bar.top, x + 1, bar.bottom}, HsvToArgb(hue_, saturation_, v));
         }
         int tx = bar.left + static_cast<int>(std::lround(brightness_ * (bar.Width() - 1)));
         int half = std::max(2, Scaled(3));

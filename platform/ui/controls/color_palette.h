@@ -7,8 +7,10 @@
 // in the field while the colour is black brings the brightness up, so that
 // the pick shows.
 //
-// Attributes: barheight (skin pixels, default 16), cellsize (the size of the
-// painted cells, default 6), thumbimage (drawn on the brightness bar).
+// Both parts are painted pixel by pixel, without visible steps.
+//
+// Attributes: barheight (skin pixels, default 16), thumbimage (drawn on the
+// brightness bar). Older skins' cellsize is taken and has no effect.
 
 #include <string>
 #include <string_view>
@@ -45,7 +47,6 @@ private:
     double saturation_ = 1;  // 0..1
     double brightness_ = 1;  // 0..1
     int barHeight_ = 16;
-    int cellSize_ = 6;
     std::string thumbImage_;
     Drag drag_ = Drag::kNone;
     Color pressColor_ = 0;

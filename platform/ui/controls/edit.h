@@ -7,7 +7,8 @@
 // multi-line edit; Windows virtual-key codes). Every change the user makes
 // sends "textchanged"; SetText does not. Return sends "return", unless a
 // multi-line edit wants returns (it then starts a new line). "setfocus" and
-// "killfocus" come from the window's focus handling.
+// "killfocus" come from the window's focus handling; Tab moves the focus on
+// to the window's next edit (Shift+Tab back).
 //
 // Limits: maxchar (code points the user may type, default 255; text set by
 // the program is not cut), numberonly (only the digits 0-9 can be typed),
@@ -67,6 +68,7 @@ public:
     void SetTipValue(std::string_view tip);
     void SetTipValueColor(Color color) { tipColor_ = color; }
 
+    bool IsTabStop() const override { return true; }
     void SetAttribute(std::string_view name, std::string_view value) override;
     void DoEvent(UIEvent& event) override;
     void PaintStatusImage(Canvas& canvas) override;

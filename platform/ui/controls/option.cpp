@@ -80,16 +80,17 @@ bool COptionUI::Activate() {
 }
 
 void COptionUI::PaintStatusImage(Canvas& canvas) {
-    if (!selected_) {
+    // A greyed option looks greyed whatever it holds: an "on" look would
+    // offer a choice the user cannot change.
+    if (!selected_ || !IsEnabled()) {
         CButtonUI::PaintStatusImage(canvas);
         return;
     }
     if (selectedBkColor_ != 0) canvas.FillRect(GetPos(), selectedBkColor_);
     const std::string* image = nullptr;
-    const bool enabled = IsEnabled();
-    if (enabled && IsPushed() && !selectedPushedImage_.empty()) {
+    if (IsPushed() && !selectedPushedImage_.empty()) {
         image = &selectedPushedImage_;
-    } else if (enabled && IsHot() && !selectedHotImage_.empty()) {
+    } else if (IsHot() && !selectedHotImage_.empty()) {
         image = &selectedHotImage_;
     } else if (!selectedImage_.empty()) {
         image = &selectedImage_;

@@ -8,6 +8,7 @@
 // reports "selectchanged". An option without a group toggles, and reports
 // "selectchanged" both ways. A click sends "click" first, then
 // "selectchanged". wParam of "selectchanged" is the new state (1 or 0).
+// A disabled option paints the button's disabled look, selected or not.
 //
 // Attributes (besides the button's): group, selected, selectedimage,
 // selectedhotimage, selectedpushedimage, selectedforeimage,

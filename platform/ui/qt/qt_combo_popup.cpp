@@ -2,18 +2,44 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScreen>
 #include <algorithm>
 #include <utility>
 
 namespace halvorn::ui {
 
-// Tells the popup when its list goes away without a pick.
-class QtComboPopup::HideWatch : public QObject {
+// Ends the list without a pick: when it goes away, on Escape, and on a
+// press outside it. A list view takes keys and presses for itself, so Qt's
+// own popup handling of these never runs for it.
+class QtComboPopup::DismissWatch : public QObject {
 public:
-    explicit HideWatch(QtComboPopup& popup) : popup_(popup) {}
+    explicit DismissWatch(QtComboPopup& popup) : popup_(popup) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Hide) popup_.Report(-1);
+        switch (event->type()) {
+            case QEvent::Hide:
+                if (watched == popup_.list_.data()) popup_.Report(-1);
+                break;
+            case QEvent::KeyPress:
+                if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+                    popup_.Report(-1);
+                    return true;
+                }
+                break;
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick: {
+                // Outside the list the popup's grab still brings the press here.
+                const QPoint at = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+                if (popup_.list_ && !popup_.list_->frameGeometry().contains(at)) {
+                    popup_.Report(-1);
+                    return true;
+                }
+                break;
+            }
+            default:
+                break;
+        }
         return QObject::eventFilter(watched, event);
     }
 
@@ -63,7 +89,7 @@ QString StyleSheet(const QtComboPopup::Style& style) {
 QtComboPopup::QtComboPopup(QWidget* owner, const std::vector<std::string>& rows, int selected,
                            QPoint at, int width, int rowHeight, int maxHeight, const Style& style,
                            Pick pick, Closed closed)
-    : watch_(std::make_unique<HideWatch>(*this)),
+    : watch_(std::make_unique<DismissWatch>(*this)),
       pick_(std::move(pick)),
       closed_(std::move(closed)) {
     rowHeight = std::max(rowHeight, 8);
@@ -87,6 +113,7 @@ QtComboPopup::QtComboPopup(QWidget* owner, const std::vector<std::string>& rows,
     QObject::connect(list, &QListWidget::itemClicked, list, choose);
     QObject::connect(list, &QListWidget::itemActivated, list, choose);
     list->installEventFilter(watch_.get());
+    list->viewport()->installEventFilter(watch_.get());
 
     const int frame = 2 * list_->frameWidth();
     const int fit = std::max(1, (std::max(maxHeight, rowHeight + frame) - frame) / rowHeight);
@@ -109,6 +136,7 @@ QtComboPopup::~QtComboPopup() {
     reported_ = true;  // going away is no user's answer
     if (list_) {
         list_->removeEventFilter(watch_.get());
+        list_->viewport()->removeEventFilter(watch_.get());
         list_->disconnect();
         list_->hide();
         list_->deleteLater();

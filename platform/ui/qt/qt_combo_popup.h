@@ -41,11 +41,11 @@ public:
     QListWidget* List() const { return list_.data(); }
 
 private:
-    class HideWatch;
+    class DismissWatch;
     void Report(int row);
 
     QPointer<QListWidget> list_;
-    std::unique_ptr<HideWatch> watch_;
+    std::unique_ptr<DismissWatch> watch_;
     Pick pick_;
     Closed closed_;
     bool reported_ = false;
