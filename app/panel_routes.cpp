@@ -105,6 +105,7 @@ void CMainWnd::WirePanels(COvantisUSBDevice& page) {
             light->FillModeList(names, visible, kMaxBrightness, kMaxSpeed);
         }
         light->SetScreenSize(screen_.cx, screen_.cy);
+        light->SetPrompts(this);
         light->SetDevicesProvider(
             [this] { return devices_ ? devices_->Pages() : std::vector<COvantisUSBDevice*>{}; });
         light->SetSameModeAllowed(devices_ && devices_->VisibleEntryCount() > 1);
@@ -204,7 +205,7 @@ bool CMainWnd::RouteToPanels(ui::TNotifyUI& msg) {
     if (CKeySetControlUI* keys = KeySetPanelOf(page)) {
         if (keys->HandleNotify(msg, *page)) return true;
     }
-    if (HandleKeyboardSystemNotify(msg, *page)) return true;
+    if (HandleKeyboardSystemNotify(msg, *page, this)) return true;
     if (CMacroControlUI* macros = MacroPanelOf(page)) {
         if (macros->HandleNotify(msg, *page)) return true;
     }
