@@ -167,6 +167,10 @@ CDeviceProfileUI* CMainWnd::ProfilePanelOf(COvantisUSBDevice* page) {
         if (panel == nullptr) continue;
         panel->SetPrompts(this);
         panel->SetFileDialogs(env_.fileDialogs, Frame());
+        panel->SetLeaveGuard([this, page] {
+            CKeySetControlUI* keys = KeySetPanelOf(page);
+            return keys == nullptr || keys->SettlePendingEdit(*page);
+        });
         panel->SetProfileHandler([this, page, panel](ProfileEvent) {
             // A key edit of the profile before is dropped.
             if (CKeySetControlUI* keys = KeySetPanelOf(page)) keys->CancelPendingEdit();
