@@ -337,6 +337,19 @@ TEST_F(MainWindowPageTest, ExitWithKeysNotSavedAsksAndCancelKeepsTheProgram) {
     EXPECT_TRUE(window->IsDestroyed());
 }
 
+TEST_F(MainWindowPageTest, ExitWithASaveTheKeyboardRefusesKeepsTheProgram) {
+    EditAKey();
+    keyboard->SetFaults({.rejectReplies = 100});
+    AnswerMessages("confirm_btn");  // save, then acknowledge the failure
+    ChooseExit();
+    keyboard->SetFaults({});
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1],
+              "Writing the settings to the device failed. Check the connection and try again.");
+    EXPECT_FALSE(window->IsDestroyed());
+    EXPECT_TRUE(Control<ui::CControlUI>("key_butt_prosave").IsEnabled()) << "still not saved";
+}
+
 TEST_F(MainWindowPageTest, ExitWithoutSavingLeavesTheKeyboardAlone) {
     EditAKey();
     keyboard->ClearRequests();
