@@ -16,6 +16,7 @@
 #include "models/keyboard_device.h"
 #include "panels/capture/device_hook.h"
 #include "panels/device_profile_ui.h"
+#include "panels/keyset/key_set_control_ui.h"
 #include "panels/light/light_control_ui.h"
 #include "platform/fs/json_file.h"
 #include "platform/ipc/ipc_bus.h"
@@ -398,7 +399,7 @@ void CMainWnd::ShowTrayMenu() {
 
 void CMainWnd::OnMenuClick(const ui::MenuCmd& command) {
     if (command.name == "exit") {
-        EndApp();
+        if (SettleKeyEdits()) EndApp();
     } else if (command.name == "showwnd_menu") {
         BringToFront();
     } else if (command.name == "setwnd_menu") {
@@ -413,6 +414,15 @@ void CMainWnd::EndApp() {
     ending_ = true;
     tray_.reset();
     Close(0);  // destroy: the threads stop and the loop ends
+}
+
+bool CMainWnd::SettleKeyEdits() {
+    if (!devices_) return true;
+    for (COvantisUSBDevice* page : devices_->Pages()) {
+        CKeySetControlUI* keys = KeySetPanelOf(page);
+        if (keys != nullptr && !keys->SettlePendingEdit(*page)) return false;
+    }
+    return true;
 }
 
 void CMainWnd::OnGameEvent(uintptr_t wParam, intptr_t lParam) {
@@ -516,6 +526,18 @@ void CMainWnd::Inform(std::string_view textId, std::optional<int> arg) {
     } else {
         ShowMessage(*this, "", textId, Context().Dpi(), MessageText::kKey,
                     MessageButtons::kConfirm);
+    }
+}
+
+Answer CMainWnd::Ask(std::string_view textId) {
+    switch (ShowMessage(*this, "", textId, Context().Dpi(), MessageText::kKey,
+                        MessageButtons::kSaveDiscardCancel)) {
+        case CMsgWnd::kConfirmed:
+            return Answer::kYes;
+        case CMsgWnd::kDiscarded:
+            return Answer::kNo;
+        default:
+            return Answer::kCancel;
     }
 }
 

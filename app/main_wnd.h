@@ -131,6 +131,7 @@ private:
     // IPrompts through the message window.
     bool Confirm(std::string_view textId) override;
     void Inform(std::string_view textId, std::optional<int> arg) override;
+    Answer Ask(std::string_view textId) override;
 
     void OnWindowInit();
     void OnClick(ui::TNotifyUI& msg);
@@ -167,6 +168,9 @@ private:
     void OnGameEvent(uintptr_t wParam, intptr_t lParam);
     void RestoreSavedLighting();
     void EndApp();
+    // Every page's key edits not downloaded yet: saved, dropped or kept (the
+    // user cancelled, or the save failed: false).
+    bool SettleKeyEdits();
     void OnPowerBroadcast(uintptr_t event);
     bool RouteWhileAwake(uint32_t message, uintptr_t wParam, intptr_t lParam);
 

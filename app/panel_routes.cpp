@@ -105,6 +105,7 @@ void CMainWnd::WirePanels(COvantisUSBDevice& page) {
             light->FillModeList(names, visible, kMaxBrightness, kMaxSpeed);
         }
         light->SetScreenSize(screen_.cx, screen_.cy);
+        light->SetPrompts(this);
         light->SetDevicesProvider(
             [this] { return devices_ ? devices_->Pages() : std::vector<COvantisUSBDevice*>{}; });
         light->SetSameModeAllowed(devices_ && devices_->VisibleEntryCount() > 1);
@@ -166,6 +167,10 @@ CDeviceProfileUI* CMainWnd::ProfilePanelOf(COvantisUSBDevice* page) {
         if (panel == nullptr) continue;
         panel->SetPrompts(this);
         panel->SetFileDialogs(env_.fileDialogs, Frame());
+        panel->SetLeaveGuard([this, page] {
+            CKeySetControlUI* keys = KeySetPanelOf(page);
+            return keys == nullptr || keys->SettlePendingEdit(*page);
+        });
         panel->SetProfileHandler([this, page, panel](ProfileEvent) {
             // A key edit of the profile before is dropped.
             if (CKeySetControlUI* keys = KeySetPanelOf(page)) keys->CancelPendingEdit();
@@ -204,7 +209,7 @@ bool CMainWnd::RouteToPanels(ui::TNotifyUI& msg) {
     if (CKeySetControlUI* keys = KeySetPanelOf(page)) {
         if (keys->HandleNotify(msg, *page)) return true;
     }
-    if (HandleKeyboardSystemNotify(msg, *page)) return true;
+    if (HandleKeyboardSystemNotify(msg, *page, this)) return true;
     if (CMacroControlUI* macros = MacroPanelOf(page)) {
         if (macros->HandleNotify(msg, *page)) return true;
     }

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,9 @@ public:
     int WriteCurrentKeyTable(int table) override;
     int WriteMacros(std::span<const int> macros) override;
     int WriteSettings(int profile, int activeValue, int flag, int width, int height) override;
+    // Reads the settings block again; when the keyboard does not answer,
+    // the light record and system settings it took or gave last come back.
+    void TakeBackRefusedSettings() override;
     void LoadDefaults() override;
     void SetFunctionSwitch(int type) override;
     void LoadProfileFiles() override;
@@ -206,6 +210,12 @@ private:
     std::atomic<int> activeProfile_{0};
     std::atomic<uint32_t> lastEvent_{0};
     std::array<uint8_t, 6> powerStatus_{};
+    // The settings the keyboard took or gave last: what it holds.
+    struct HeldSettings {
+        LightModeRecord light;
+        KeyboardSystemRecord system;
+    };
+    std::optional<HeldSettings> held_;
 
     // The system tab's controls, found on first use.
     struct SystemTabControls {

@@ -138,6 +138,7 @@ void COvantisKeyboardDevice::ReadSettings() {
     }
     profile_.SetSystemStages(system_);
     profile_.SetLightInfo(read.light);
+    held_ = HeldSettings{read.light, system_};
     SaveProfile();
 }
 
@@ -154,7 +155,26 @@ int COvantisKeyboardDevice::WriteSettings(int profile, int activeValue, int flag
         exchange.Note(commandProtocol_.WriteMemory(
             transfer, static_cast<uint16_t>(keyboard::kProfileBlockSize * profile)));
     }
-    return exchange.Finish();
+    const int result = exchange.Finish();
+    if (result == kResultOk)
+        held_ = HeldSettings{profile_.GetLightInfo(), profile_.GetSystemStages()};
+    return result;
+}
+
+void COvantisKeyboardDevice::TakeBackRefusedSettings() {
+    if (held_) {
+        const HeldSettings held = *held_;
+        // The custom key group is the profile's too; the effect shows its keys.
+        const bool groupChanged = held.light.customGroup != LightRecord().customGroup;
+        profile_.SetCustomLightGroupIndex(held.light.customGroup);
+        SetLightInfo(held.light);
+        SetSystemSettings(held.system);
+        if (groupChanged && EffectCode() == kCustomKeysEffect) RestartEffect();
+    }
+    // The keyboard's own word, when it answers (the polling rate is never read back).
+    ReadSettings();
+    SaveProfile();
+    RefreshPage();
 }
 
 std::vector<int> COvantisKeyboardDevice::CollectUsedMacros() {

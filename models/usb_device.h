@@ -104,6 +104,10 @@ public:
         (void)profile, (void)activeValue, (void)flag, (void)width, (void)height;
         return 0;
     }
+    // After a settings write the device refused: the device's records, the
+    // profile (saved) and the page go back to what the device holds. Nothing
+    // by default.
+    virtual void TakeBackRefusedSettings() {}
     virtual void LoadDefaults() {}
     virtual void SetKeyTextMap(std::map<int, std::string> map) { keyTextMap_ = std::move(map); }
     virtual void FadeReactiveKeys(int key, int effect);

@@ -119,7 +119,7 @@ bool CDeviceProfileUI::HandleNotify(const ui::TNotifyUI& msg) {
     if (name == kAddButton) {
         AddProfile();
     } else if (name == kDeleteButton) {
-        DeleteProfile();
+        DeleteWithConfirmation();
     } else if (name == kCopyButton) {
         CopyProfile();
     } else if (name == kImportButton) {
@@ -183,7 +183,11 @@ ProfileResult CDeviceProfileUI::ImportFromDialog() {
     if (dialogs_ == nullptr || !list_) return ProfileResult::kRefused;
     const std::optional<fs::path> path = dialogs_->OpenFile(DialogOptions());
     if (!path || path->empty()) return ProfileResult::kRefused;
-    return ImportProfile(*path);
+    const ProfileResult result = ImportProfile(*path);
+    // The list's limit is kept silently, as for the other tools.
+    if (result == ProfileResult::kInvalid) Inform(message_text::kProfileImportFailed);
+    if (result == ProfileResult::kWriteFailed) Inform(message_text::kProfileStoreFailed);
+    return result;
 }
 
 ProfileResult CDeviceProfileUI::ExportToDialog() {
@@ -195,7 +199,9 @@ ProfileResult CDeviceProfileUI::ExportToDialog() {
     if (IsPlainFileName(name + ".json")) options.initialName = name + ".json";
     const std::optional<fs::path> path = dialogs_->SaveFile(options);
     if (!path || path->empty()) return ProfileResult::kRefused;
-    return ExportProfile(*path);
+    const ProfileResult result = ExportProfile(*path);
+    if (result != ProfileResult::kDone) Inform(message_text::kProfileExportFailed);
+    return result;
 }
 
 ProfileResult CDeviceProfileUI::ResetWithConfirmation() {
@@ -204,6 +210,17 @@ ProfileResult CDeviceProfileUI::ResetWithConfirmation() {
         return ProfileResult::kRefused;
     }
     return ResetProfile();
+}
+
+ProfileResult CDeviceProfileUI::DeleteWithConfirmation() {
+    if (!list_) return ProfileResult::kInvalid;
+    SettlePendingPick();
+    // The last profile is never deleted: nothing to ask about.
+    if (list_->Count() <= 1) return ProfileResult::kRefused;
+    if (prompts_ == nullptr || !prompts_->Confirm(message_text::kConfirmProfileDelete)) {
+        return ProfileResult::kRefused;
+    }
+    return DeleteProfile();
 }
 
 RenameResult CDeviceProfileUI::RenameFromEdit() {
@@ -293,8 +310,10 @@ bool CDeviceProfileUI::ApplySelectedProfile() {
     pickPending_ = false;
     if (!list_) return false;
     const int index = GetSelectedIndex();
-    if (index < 0 || SelectProfile(index, false) == ProfileResult::kInvalid) {
-        // An entry that names no usable file: back to the profile in use.
+    const auto stay = [this] { return leaveGuard_ && !leaveGuard_(); };
+    if (index < 0 || stay() || SelectProfile(index, false) == ProfileResult::kInvalid) {
+        // An entry that names no usable file, or the user staying: back to
+        // the profile in use.
         ShowList();
         if (ui::CComboUI* combo = Combo()) SetNameEditText(combo->GetText());
         return false;

@@ -97,6 +97,10 @@ public:
         owner_ = owner;
     }
     void SetProfileHandler(ProfileHandler handler) { handler_ = std::move(handler); }
+    // Asked before a pick in the combo box makes another profile current
+    // (the key edits of the one in use may still have to reach the device):
+    // false keeps the profile in use, and the combo box goes back to it.
+    void SetLeaveGuard(std::function<bool()> guard) { leaveGuard_ = std::move(guard); }
 
     // Acts on the notifications of the panel's own controls: "click" of
     // "device_add_btn", "device_sub_btn", "device_copy_btn",
@@ -109,12 +113,17 @@ public:
 
     // --- What the buttons do, with their dialogs and questions ----------------
 
-    // The open dialog, then ImportProfile; nothing when cancelled.
+    // The open dialog, then ImportProfile; nothing when cancelled. A file
+    // that is no profile, or one that cannot be stored, is told.
     ProfileResult ImportFromDialog();
-    // The save dialog, then ExportProfile; nothing when cancelled.
+    // The save dialog, then ExportProfile; nothing when cancelled. A file
+    // that cannot be written is told.
     ProfileResult ExportToDialog();
     // Asks "message_text_22"; on confirmation ResetProfile.
     ProfileResult ResetWithConfirmation();
+    // Asks "profile_delete_confirm_text" when there is a profile to delete;
+    // on confirmation DeleteProfile.
+    ProfileResult DeleteWithConfirmation();
     // RenameProfile with the name edit's text (nothing when it is empty);
     // "message_text_5" when the name is taken, "message_text_25" when blank.
     RenameResult RenameFromEdit();
@@ -191,6 +200,7 @@ private:
     ui::IFileDialogs* dialogs_ = nullptr;
     ui::IWindowFrame* owner_ = nullptr;
     ProfileHandler handler_;
+    std::function<bool()> leaveGuard_;
 
     // Looked up by name on first use; they live as long as the panel.
     ui::CComboUI* combo_ = nullptr;

@@ -17,7 +17,17 @@ inline constexpr std::string_view kDeviceWriteFailed = "message_text_7";
 inline constexpr std::string_view kDeviceWriteError = "message_text_16";
 inline constexpr std::string_view kConfirmReset = "message_text_22";
 inline constexpr std::string_view kBlankName = "message_text_25";
+inline constexpr std::string_view kConfirmProfileDelete = "profile_delete_confirm_text";
+inline constexpr std::string_view kProfileImportFailed = "profile_import_failed_text";
+inline constexpr std::string_view kProfileStoreFailed = "profile_store_failed_text";
+inline constexpr std::string_view kProfileExportFailed = "profile_export_failed_text";
+// Key assignments applied on the page but not written to the device yet:
+// save them before leaving?
+inline constexpr std::string_view kSaveKeysFirst = "keys_unsaved_save_text";
 }  // namespace message_text
+
+// The answers to a question with save, discard and cancel buttons.
+enum class Answer { kYes, kNo, kCancel };
 
 class IPrompts {
 public:
@@ -26,6 +36,12 @@ public:
     virtual bool Confirm(std::string_view textId) = 0;
     // A confirm button only; `arg` fills the text's one integer placeholder.
     virtual void Inform(std::string_view textId, std::optional<int> arg) = 0;
+    // Yes ("save"), no ("don't save") and cancel buttons; closing the window
+    // cancels. Whoever cannot ask keeps everything as it is.
+    virtual Answer Ask(std::string_view textId) {
+        (void)textId;
+        return Answer::kCancel;
+    }
 };
 
 }  // namespace halvorn

@@ -15,9 +15,12 @@ constexpr std::string_view kTextLabel = "MessageText";
 constexpr std::string_view kConfirmButton = "confirm_btn";
 constexpr std::string_view kCancelButton = "cancel_btn";
 constexpr std::string_view kCloseButton = "closebtn";
+constexpr std::string_view kDiscardButton = "discard_btn";
+constexpr std::string_view kConfirmText = "msg_confirm_text";
+constexpr std::string_view kSaveText = "msg_save_text";
 
-constexpr int kConfirmed = 1;
-constexpr int kCancelled = 0;
+constexpr int kConfirmed = CMsgWnd::kConfirmed;
+constexpr int kCancelled = CMsgWnd::kCancelled;
 
 }  // namespace
 
@@ -26,6 +29,8 @@ CMsgWnd::CMsgWnd(const MessageEnv& env) : WindowImplBase(env.context, env.loop, 
     Pump().On(ui::notify_type::kClick, kConfirmButton, [this](TNotifyUI&) { Close(kConfirmed); });
     Pump().On(ui::notify_type::kClick, kCancelButton, [this](TNotifyUI&) { Close(kCancelled); });
     Pump().On(ui::notify_type::kClick, kCloseButton, [this](TNotifyUI&) { Close(kCancelled); });
+    Pump().On(ui::notify_type::kClick, kDiscardButton,
+              [this](TNotifyUI&) { Close(CMsgWnd::kDiscarded); });
     // Frame buttons, when the skin has them. The frame seam has no maximised
     // state, so a "maxbtn" does nothing.
     Pump().On(ui::notify_type::kClick, "minbtn", [this](TNotifyUI&) {
@@ -89,11 +94,18 @@ void CMsgWnd::SetMessage(std::string_view text, MessageText kind) {
 }
 
 void CMsgWnd::SetButtons(MessageButtons buttons) {
+    const bool save = buttons == MessageButtons::kSaveDiscardCancel;
     if (ui::CControlUI* cancel = PaintManager().FindControl(kCancelButton)) {
-        cancel->SetVisible(buttons == MessageButtons::kConfirmCancel);
+        cancel->SetVisible(buttons != MessageButtons::kConfirm);
+    }
+    if (ui::CControlUI* discard = PaintManager().FindControl(kDiscardButton)) {
+        discard->SetVisible(save);
     }
     if (ui::CControlUI* confirm = PaintManager().FindControl(kConfirmButton)) {
         confirm->SetVisible(true);
+        // "OK" beside "Don't save" would not say what it does.
+        confirm->SetResourceText(true);
+        confirm->SetText(save ? kSaveText : kConfirmText);
     }
 }
 
@@ -124,7 +136,10 @@ int ShowMessage(const MessageEnv& env, ui::WindowImplBase* parent, std::string_v
     window.CenterWindow();
     if (TraceEnabled()) Trace("msgwnd: shows " + std::string(text));
     // -1: the run ended without an answer.
-    const int answer = window.ShowModal() == kConfirmed ? kConfirmed : kCancelled;
+    int answer = window.ShowModal();
+    if (answer != CMsgWnd::kDiscarded || buttons != MessageButtons::kSaveDiscardCancel) {
+        answer = answer == kConfirmed ? kConfirmed : kCancelled;
+    }
     if (TraceEnabled()) Trace("msgwnd: answered " + std::to_string(answer));
     return answer;
 }

@@ -6,9 +6,10 @@
 // ("message_text_7"), so the program holds none of them.
 //
 // Results: 1 when the user confirmed ("confirm_btn", or Return while no
-// button has the focus), 0 for everything else: "cancel_btn", "closebtn",
-// Escape, the desktop closing the window, and a window that could not be
-// made at all (a question nobody saw is no yes).
+// button has the focus), 2 for "discard_btn" (a save question's "don't
+// save"), 0 for everything else: "cancel_btn", "closebtn", Escape, the
+// desktop closing the window, and a window that could not be made at all (a
+// question nobody saw is no yes).
 
 #include <cstdint>
 #include <string>
@@ -23,7 +24,8 @@ namespace halvorn {
 // Whether ShowMessage's text is a language key or the text itself (already
 // translated and formatted by the caller).
 enum class MessageText { kKey, kPlain };
-enum class MessageButtons { kConfirm, kConfirmCancel };
+// kSaveDiscardCancel: "Save" (1), "Don't save" (2) and cancel (0).
+enum class MessageButtons { kConfirm, kConfirmCancel, kSaveDiscardCancel };
 
 // What a message window is made with: the program's UI context, loop and
 // window system (a test's headless ones in tests).
@@ -43,6 +45,9 @@ public:
     // low word is the new DPI.
     static constexpr uint32_t kDpiChangedMessage = 0x02E0;
     static constexpr int kDefaultDpi = 96;
+    static constexpr int kConfirmed = 1;
+    static constexpr int kDiscarded = 2;
+    static constexpr int kCancelled = 0;
 
     explicit CMsgWnd(const MessageEnv& env);
 
@@ -72,7 +77,7 @@ private:
 };
 
 // Shows a message modally over `parent` (or on its own without one) and
-// returns 1 or 0 as above. `title` may be empty (the skin's title stays).
+// returns 1, 2 or 0 as above. `title` may be empty (the skin's title stays).
 int ShowMessage(const MessageEnv& env, ui::WindowImplBase* parent, std::string_view title,
                 std::string_view text, int dpi, MessageText kind, MessageButtons buttons);
 // The same with everything taken from the parent.

@@ -184,6 +184,21 @@ void CKeySetControlUI::CancelPendingEdit() {
     ShowPanel(false);
 }
 
+bool CKeySetControlUI::SettlePendingEdit(COvantisUSBDevice& device) {
+    if (!Offered() || !pending_) return true;
+    if (prompts_ == nullptr) return false;
+    switch (prompts_->Ask(message_text::kSaveKeysFirst)) {
+        case Answer::kYes:
+            Download(device);
+            return !pending_;  // a refused download was told and stays pending
+        case Answer::kNo:
+            return true;
+        case Answer::kCancel:
+            break;
+    }
+    return false;
+}
+
 // --- What the notifications do ----------------------------------------------------------
 
 bool CKeySetControlUI::Apply(COvantisUSBDevice& device) {

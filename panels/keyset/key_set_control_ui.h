@@ -84,6 +84,13 @@ public:
                        const input::KeyboardHookRecord& record);
     // The profile switched: edits not downloaded are gone.
     void CancelPendingEdit();
+    // Before edits not downloaded would be left behind (the program ends,
+    // another profile is picked): asks "keys_unsaved_save_text"; save
+    // downloads them, don't save leaves them pending for the caller to drop,
+    // cancel keeps them. True when the caller may go on: nothing pending,
+    // don't save, or saved with the key table in the device. Without prompts
+    // nothing can be asked: false while an edit is pending.
+    bool SettlePendingEdit(COvantisUSBDevice& device);
     // The key being edited as the device holds it now (after a profile load
     // or a macro renumbering); nothing without one.
     void ShowKeyAgain(COvantisUSBDevice& device);

@@ -12,6 +12,7 @@
 #include "panels/light/light_names.h"
 #include "panels/light/light_values.h"
 #include "panels/light/mode_layout.h"
+#include "panels/settings_write.h"
 #include "platform/ui/controls/color_palette.h"
 #include "platform/ui/controls/option.h"
 
@@ -188,7 +189,12 @@ void CLightControlUI::Apply(COvantisUSBDevice& device, LightModeRecord record) {
     device.SetLightInfo(record);
     device.SaveProfile();
     device.ApplyProfile();
-    device.WriteSettings(0, 0, 1, screenWidth_, screenHeight_);
+    WriteSettings(device);
+}
+
+void CLightControlUI::WriteSettings(COvantisUSBDevice& device) {
+    if (WriteDeviceSettings(device, prompts_, 1, screenWidth_, screenHeight_)) return;
+    if (CLightControlUI* panel = PanelOf(device)) panel->ShowDevice(device);
 }
 
 void CLightControlUI::OnModeSelected(COvantisUSBDevice& device) {
@@ -210,7 +216,7 @@ void CLightControlUI::OnCustomGroupSelected(COvantisKeyboardDevice& keyboard) {
     DropUnofferedColourCycle(keyboard, record);
     keyboard.SetLightInfo(record);
     keyboard.SaveProfile();
-    keyboard.WriteSettings(0, 0, 1, screenWidth_, screenHeight_);
+    WriteSettings(keyboard);
     // The keys of the group chosen, on the picture and in the key mask.
     if (keyboard.EffectCode() == kCustomKeysEffect) keyboard.RestartEffect();
 }
@@ -236,7 +242,7 @@ void CLightControlUI::OnColourPicked(COvantisUSBDevice& device, uint32_t argb) {
     SetColourText(2, std::to_string(record.blue));
     SetMultiColour(false);
     SetPaletteColour(light::Argb(record.red, record.green, record.blue));
-    device.WriteSettings(0, 0, 1, screenWidth_, screenHeight_);
+    WriteSettings(device);
 }
 
 void CLightControlUI::OnColourEdited(COvantisUSBDevice& device, int channel) {
@@ -254,7 +260,7 @@ void CLightControlUI::OnColourEdited(COvantisUSBDevice& device, int channel) {
     device.ApplyProfile();
     SetMultiColour(false);
     SetPaletteColour(light::Argb(record.red, record.green, record.blue));
-    device.WriteSettings(0, 0, 1, screenWidth_, screenHeight_);
+    WriteSettings(device);
 }
 
 void CLightControlUI::SetAllCustomKeys(COvantisKeyboardDevice& keyboard, bool on) {

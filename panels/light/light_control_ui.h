@@ -14,7 +14,7 @@
 // Set-up, by the device class when it builds its page: SetDeviceKind,
 // FillModeList, then ShowDevice after every profile load. The main window
 // plugs in the screen size, the device list (SetDevicesProvider) and the
-// synchronised effect (SetSyncHandler), and calls SetSameModeAllowed
+// synchronised effect (SetSyncHandler) and the prompts, and calls SetSameModeAllowed
 // whenever the number of connected devices changes.
 //
 // Missing controls: getters give a neutral value and setters do nothing,
@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "panels/prompts.h"
 #include "platform/ui/controls/layouts.h"
 #include "platform/ui/notify.h"
 #include "profile/profile_records.h"
@@ -81,6 +82,8 @@ public:
     // Every device page; those with an open command channel take part in
     // same-mode synchronisation. Without it only the current device does.
     void SetDevicesProvider(DevicesProvider provider) { devices_ = std::move(provider); }
+    // Who is told when a device refuses a change; the trace without.
+    void SetPrompts(IPrompts* prompts) { prompts_ = prompts; }
     void SetSyncHandler(SyncHandler handler) { syncHandler_ = std::move(handler); }
     // True while more than one device is connected; shows or hides the
     // same-mode button for the selected effect.
@@ -155,6 +158,9 @@ private:
     bool HandleAudio(const ui::TNotifyUI& msg, COvantisUSBDevice& device);
     void Apply(COvantisUSBDevice& device, LightModeRecord record);
     void DropUnofferedColourCycle(COvantisUSBDevice& device, LightModeRecord& record);
+    // The settings block to the device; a refused one is told, and the
+    // device's panel shows what the device holds.
+    void WriteSettings(COvantisUSBDevice& device);
     void OnModeSelected(COvantisUSBDevice& device);
     void OnCustomGroupSelected(COvantisKeyboardDevice& keyboard);
     void OnZzccSelected(COvantisUSBDevice& device);
@@ -173,6 +179,7 @@ private:
     int screenHeight_ = 0;
     DevicesProvider devices_;
     SyncHandler syncHandler_;
+    IPrompts* prompts_ = nullptr;
     std::map<std::string, ui::CControlUI*, std::less<>> found_;
 };
 

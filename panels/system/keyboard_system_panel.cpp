@@ -8,7 +8,7 @@
 
 #include "device/supported_interfaces.h"
 #include "models/keyboard_device.h"
-#include "platform/trace/trace.h"
+#include "panels/settings_write.h"
 #include "platform/ui/controls/option.h"
 #include "platform/ui/controls/slider.h"
 #include "profile/text_utils.h"
@@ -27,13 +27,17 @@ constexpr int kChoiceCount = 4;
 
 enum class Write { kProfileOnly, kAndKeyboard };
 
-void Store(COvantisKeyboardDevice& keyboard, const KeyboardSystemRecord& record, Write write) {
-    keyboard.SetSystemSettings(record);
-    keyboard.SaveProfile();
-    if (write == Write::kProfileOnly) return;
-    const int result = keyboard.WriteSettings(0, 0, 0, 0, 0);
-    if (result != kResultOk)
-        Trace("keyboard system settings not written: " + std::to_string(result));
+// Who is told when the keyboard refuses a change, for the handler running.
+struct Context {
+    COvantisKeyboardDevice& keyboard;
+    IPrompts* prompts;
+};
+
+void Store(const Context& at, const KeyboardSystemRecord& record, Write write) {
+    at.keyboard.SetSystemSettings(record);
+    at.keyboard.SaveProfile();
+    // A refused block puts the tab back on what the keyboard holds.
+    if (write == Write::kAndKeyboard) WriteDeviceSettings(at.keyboard, at.prompts);
 }
 
 uint16_t Flag(const ui::COptionUI& option) { return option.IsSelected() ? 1 : 0; }
@@ -42,7 +46,8 @@ uint16_t Flag(const ui::COptionUI& option) { return option.IsSelected() ? 1 : 0;
 // a click on the option that already shows, which chooses it only when the
 // held value differs (a stored value out of range shows as option 0, and
 // clicking that option must store 0).
-bool HandleChoice(const ui::COptionUI& option, COvantisKeyboardDevice& keyboard, bool clicked) {
+bool HandleChoice(const ui::COptionUI& option, const Context& at, bool clicked) {
+    COvantisKeyboardDevice& keyboard = at.keyboard;
     std::string prefix;
     int number = 0;
     if (!SplitNameIndex(option.GetName(), prefix, number)) return false;
@@ -57,18 +62,18 @@ bool HandleChoice(const ui::COptionUI& option, COvantisKeyboardDevice& keyboard,
     if (polling) {
         keyboard.SetPollingRate(number);
         record.pollingRate = static_cast<uint16_t>(number);
-        Store(keyboard, record, Write::kAndKeyboard);
+        Store(at, record, Write::kAndKeyboard);
     } else {
         keyboard.SetRepeatDelay(number);
         record.repeatDelay = static_cast<uint16_t>(number);
-        Store(keyboard, record, Write::kProfileOnly);
+        Store(at, record, Write::kProfileOnly);
     }
     return true;
 }
 
-bool HandleFlag(const ui::COptionUI& option, COvantisKeyboardDevice& keyboard) {
+bool HandleFlag(const ui::COptionUI& option, const Context& at) {
     const std::string& name = option.GetName();
-    KeyboardSystemRecord record = keyboard.SystemSettings();
+    KeyboardSystemRecord record = at.keyboard.SystemSettings();
     if (name == kKey6Option) {
         record.key6Flag = Flag(option);
     } else if (name == kWFlagOption) {
@@ -78,41 +83,43 @@ bool HandleFlag(const ui::COptionUI& option, COvantisKeyboardDevice& keyboard) {
     } else {
         return false;
     }
-    Store(keyboard, record, Write::kAndKeyboard);
+    Store(at, record, Write::kAndKeyboard);
     return true;
 }
 
-bool HandleRepeatRate(const ui::CSliderUI& slider, COvantisKeyboardDevice& keyboard) {
+bool HandleRepeatRate(const ui::CSliderUI& slider, const Context& at) {
     if (slider.GetName() != kRepeatRateSlider) return false;
     // The record holds 16 bits; a skin range beyond them is cut, not wrapped.
     const int value = std::clamp(slider.GetValue(), 0, int{std::numeric_limits<uint16_t>::max()});
-    KeyboardSystemRecord record = keyboard.SystemSettings();
+    KeyboardSystemRecord record = at.keyboard.SystemSettings();
     record.repeat = static_cast<uint16_t>(value);
-    Store(keyboard, record, Write::kProfileOnly);
+    Store(at, record, Write::kProfileOnly);
     return true;
 }
 
 }  // namespace
 
-bool HandleKeyboardSystemNotify(const ui::TNotifyUI& msg, COvantisUSBDevice& device) {
+bool HandleKeyboardSystemNotify(const ui::TNotifyUI& msg, COvantisUSBDevice& device,
+                                IPrompts* prompts) {
     if (msg.sender == nullptr || device.Kind() != device_kind::kKeyboard) return false;
     auto* keyboard = dynamic_cast<COvantisKeyboardDevice*>(&device);
     // A control of another page (the mouse has polling options too) is not ours.
     if (keyboard == nullptr || DeviceOf(msg.sender) != &device) return false;
+    const Context at{*keyboard, prompts};
     if (msg.type == ui::notify_type::kSelectChanged) {
         const auto* option = dynamic_cast<const ui::COptionUI*>(msg.sender);
         if (option == nullptr) return false;
-        return HandleChoice(*option, *keyboard, false) || HandleFlag(*option, *keyboard);
+        return HandleChoice(*option, at, false) || HandleFlag(*option, at);
     }
     if (msg.type == ui::notify_type::kClick) {
         // A click that selects an option comes before its "selectchanged":
         // the option is not selected yet, so only a click on the shown one acts.
         const auto* option = dynamic_cast<const ui::COptionUI*>(msg.sender);
-        return option != nullptr && HandleChoice(*option, *keyboard, true);
+        return option != nullptr && HandleChoice(*option, at, true);
     }
     if (msg.type == ui::notify_type::kValueChanged) {
         const auto* slider = dynamic_cast<const ui::CSliderUI*>(msg.sender);
-        return slider != nullptr && HandleRepeatRate(*slider, *keyboard);
+        return slider != nullptr && HandleRepeatRate(*slider, at);
     }
     return false;
 }

@@ -9,6 +9,7 @@
 // the repeat rate and delay are kept in the profile only.
 
 #include "models/usb_device.h"
+#include "panels/prompts.h"
 #include "platform/ui/notify.h"
 
 namespace halvorn {
@@ -21,7 +22,10 @@ namespace halvorn {
 // `device` is a keyboard on its cable (kind 1) and the control is on its
 // page. Each change is stored in the keyboard object and the profile, the
 // profile is saved, and for the polling rate and the flags the settings
-// block is written (profile 0, active-profile value 0). True when it acted.
-bool HandleKeyboardSystemNotify(const ui::TNotifyUI& msg, COvantisUSBDevice& device);
+// block is written (profile 0, active-profile value 0); a block the keyboard
+// refuses is told through `prompts` and the tab shows what the keyboard
+// holds (WriteDeviceSettings). True when it acted.
+bool HandleKeyboardSystemNotify(const ui::TNotifyUI& msg, COvantisUSBDevice& device,
+                                IPrompts* prompts);
 
 }  // namespace halvorn

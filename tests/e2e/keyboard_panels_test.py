@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The keyboard's panels end to end: a macro recorded from real key presses
 and clicks, saved and downloaded; a key captured for a reassignment while
-another client has the focus; and a capture that ends with a killed
-program. Against the virtual keyboard of the emulator process.
+another client has the focus; a capture that ends with a killed program;
+and a setting the keyboard refuses, shown. Against the virtual keyboard of
+the emulator process.
 
 Run inside scripts/e2e-session with HALVORN_DEVICE_BIN and HALVORN_VDEV_BIN
 set; the argument names the case.
@@ -225,7 +226,63 @@ def key_capture_ends_with_a_killed_program(emulator, start):
         watcher.stop()
 
 
+def profile_effect():
+    """The effect (SelectItem) of the profile in use, as its file holds it."""
+    folder = os.path.join(os.environ["XDG_DATA_HOME"], "Halvorn Device", "keyboard")
+    with open(os.path.join(folder, "ProfileList.ini"), encoding="utf-8") as f:
+        listing = json.load(f)
+    entry = listing["profilelist"][listing["profileselect"]]
+    with open(os.path.join(folder, entry["profileUUID"] + ".Json"), encoding="utf-8") as f:
+        return json.load(f)["Device"][0]["LightInfo"]["SelectItem"]
+
+
+def message_window(program, before):
+    """The message window the program opened since before, or None."""
+    for window in e2e.new_windows(program.pid, before):
+        name = e2e.run("xdotool", "getwindowname", window, check=False).stdout.strip()
+        if name == "msgwnd":
+            return window
+    return None
+
+
+def refused_setting_is_shown(emulator, start):
+    program, window, name = keyboard_page(emulator, start)
+    held = emulator.settings(name)
+    held_effect = profile_effect()
+    # The keyboard refuses the next exchange: its begin answers status 0xFF.
+    emulator.command("fault", name, "reject=1")
+    before = e2e.visible_windows(program.pid)
+    e2e.pick(program, window, e2e.kEffectCombo, 3)
+    message = wait_until("the message window", lambda: message_window(program, before),
+                         kDeviceTimeout)
+    if emulator.settings(name) != held:
+        raise Failure("the keyboard's settings changed although it refused them")
+    if profile_effect() != held_effect:
+        raise Failure(f"the profile keeps effect {profile_effect()}, not the keyboard's "
+                      f"{held_effect}")
+
+    # Its one button, centred in the bar at the bottom (62 of 196 pixels at 96 dpi).
+    x, y, width, height = e2e.geometry(message)
+    scale = height / 196
+    e2e.click(message, width // 2, height - int(31 * scale))
+    wait_until("the message window to close",
+               lambda: message not in e2e.visible_windows(program.pid), kDeviceTimeout)
+
+    # The main window still answers: the key page replaces the lighting page.
+    e2e.park_pointer()
+    lighting = e2e.Picture(e2e.snapshot(window))
+    e2e.click(window, *e2e.kTabs["keys"])
+    wait_until("the key page after the message closed",
+               lambda: e2e.Picture(e2e.snapshot(window)).region(*kPanelArea) !=
+               lighting.region(*kPanelArea), kDeviceTimeout, interval=0.1)
+
+
+# The panels' area under the picture.
+kPanelArea = (21, 420, 779, 560)
+
+
 e2e.main({
+    "refused_setting_is_shown": refused_setting_is_shown,
     "macro_recorded_and_downloaded": macro_recorded_and_downloaded,
     "key_capture_keeps_keys_from_others": key_capture_keeps_keys_from_others,
     "key_capture_ends_with_a_killed_program": key_capture_ends_with_a_killed_program,

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "platform/ui/controls/slider.h"
 #include "profile/keyboard_profiledata.h"
 #include "tests/support/keyboard_page.h"
+#include "tests/support/recording_prompts.h"
 
 namespace halvorn {
 namespace {
@@ -41,9 +43,10 @@ std::filesystem::path SkinFolder() {
 // What the main window does with the notifications of the shown page.
 struct SystemRouter : ui::INotifyUI {
     void Notify(ui::TNotifyUI& msg) override {
-        if (device != nullptr && HandleKeyboardSystemNotify(msg, *device)) ++acted;
+        if (device != nullptr && HandleKeyboardSystemNotify(msg, *device, &prompts)) ++acted;
     }
     COvantisUSBDevice* device = nullptr;
+    testing::RecordingPrompts prompts;
     int acted = 0;
 };
 
@@ -236,6 +239,63 @@ TEST_F(KeyboardSystemTest, RepeatSettingsStayInTheProfileTheOthersReachTheKeyboa
     EXPECT_EQ(DelayLabel(), "Repeat delay: 1000ms");
 }
 
+TEST_F(KeyboardSystemTest, AChangeTheKeyboardRefusesIsToldAndTheTabShowsWhatItHolds) {
+    // A click, not a selection: the refused option does not stay selected.
+    using ui::testing::Click;
+    const struct {
+        const char* name;
+        vdev::Faults faults;
+        int result;  // told with message_text_16
+        std::function<bool(KeyboardSystemTest&)> act;
+    } cases[] = {
+        {"a refused begin",
+         {.rejectReplies = 1},
+         kResultRejected,
+         [](auto& t) { return Click(t.Option("wflag_option")); }},
+        {"status 0xFE",
+         {.rejectReplies = 1, .rejectStatus = 0xFE},
+         kResultRejectedFe,
+         [](auto& t) { return Click(t.Option("6flag_option")); }},
+        {"no reply",
+         {.silentReplies = 1},
+         kResultNoReply,
+         [](auto& t) { return Click(t.Option("winlockflag_option")); }},
+        // The polling rate is never read back: what the keyboard took last.
+        {"the polling rate",
+         {.rejectReplies = 1},
+         kResultRejected,
+         [](auto& t) { return Click(t.Polling(3)); }},
+        // Nor is anything when the keyboard refuses the read-back too.
+        {"the read-back refused too",
+         {.rejectReplies = 3},
+         kResultRejected,
+         [](auto& t) { return Click(t.Option("wflag_option")); }},
+    };
+    const KeyboardSystemRecord held{7, 1, 0, 1, 0, 0};
+    Connect();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreAndRefresh(held);
+        ASSERT_EQ(device->WriteSettings(0, 0, 0, 0, 0), kResultOk);
+        const std::vector<uint8_t> before = Settings();
+        router.prompts = {};
+        kb.device->SetFaults(c.faults);
+
+        ASSERT_TRUE(c.act(*this));
+        EXPECT_EQ(router.prompts.shown, std::vector<std::string>{"message_text_16"});
+        EXPECT_EQ(router.prompts.args, std::vector<std::optional<int>>{c.result});
+        EXPECT_EQ(device->SystemSettings(), held);
+        EXPECT_EQ(Saved(), held);
+        EXPECT_EQ(ShownPolling(), held.pollingRate);
+        EXPECT_FALSE(device->GetWFlag());
+        EXPECT_FALSE(device->GetKey6Flag());
+        EXPECT_FALSE(device->GetWinLock());
+        EXPECT_EQ(Settings(), before);
+        EXPECT_EQ(ConfigDepth(), 0);
+        kb.device->SetFaults({});
+    }
+}
+
 TEST_F(KeyboardSystemTest, PrefixesAreComparedIgnoringCase) {
     StoreAndRefresh({});
     Polling(2).SetName("Polling_Rate_OPTION_2");
@@ -264,7 +324,7 @@ TEST_F(KeyboardSystemTest, OnlyAKeyboardAndItsOwnControlsAreHandled) {
     ui::TNotifyUI msg;
     msg.type = ui::notify_type::kSelectChanged;
     msg.sender = &stranger;
-    EXPECT_FALSE(HandleKeyboardSystemNotify(msg, *device));
+    EXPECT_FALSE(HandleKeyboardSystemNotify(msg, *device, &router.prompts));
     // A number the tab does not offer.
     Polling(3).SetName("polling_rate_option_4");
     ASSERT_TRUE(ui::testing::SelectOption(*ui.Find<COptionUI>("polling_rate_option_4")));

@@ -6,7 +6,9 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "platform/ui/controls/edit.h"
 #include "platform/ui/controls/option.h"
 #include "tests/support/keyboard_page.h"
+#include "tests/support/recording_prompts.h"
 
 namespace halvorn {
 namespace {
@@ -273,6 +276,54 @@ TEST_F(LightControlTest, CustomKeysFollowKeyClicksAndTheGroupButtons) {
     ASSERT_TRUE(Click(Control("custom_off_color_btn")));
     ASSERT_TRUE(Click(*device->FindSubControl("key_" + std::to_string(key))));
     EXPECT_EQ(Mask(), (std::array<uint8_t, 21>{}));
+}
+
+TEST_F(LightControlTest, AChangeTheKeyboardRefusesIsToldAndThePanelShowsWhatItHolds) {
+    testing::RecordingPrompts prompts;
+    panel->SetPrompts(&prompts);
+    // A pick the keyboard refuses does not stay the combo's selection.
+    const auto pick = [](ui::CComboUI& combo, int index) {
+        ASSERT_TRUE(Click(combo));
+        ASSERT_TRUE(combo.IsDroppedDown());
+        combo.PickFromDropDown(index);
+    };
+    const struct {
+        const char* name;
+        int effect;  // what the keyboard holds
+        std::function<void()> change;
+    } cases[] = {
+        {"an effect", 6, [&] { pick(Control<ui::CComboUI>("light_combo_modeSelect"), 9); }},
+        {"a colour typed", 6,
+         [this] {
+             auto& red = Control<ui::CEditUI>("deng_edit_R");
+             red.SetText("");
+             ASSERT_TRUE(TypeText(red, "17"));
+             ASSERT_TRUE(Leave(red));
+         }},
+        // The custom keys show their group.
+        {"a custom key group", 21,
+         [&] { pick(Control<ui::CComboUI>("light_combo_custommodeSelect"), 2); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PickEffect(c.effect);
+        const LightModeRecord held = device->GetLightInfo();
+        ASSERT_EQ(Setting(1), c.effect);
+        prompts = {};
+        kb.device->SetFaults({.rejectReplies = 1});
+
+        c.change();
+        EXPECT_EQ(prompts.shown, std::vector<std::string>{"message_text_16"});
+        EXPECT_EQ(prompts.args, std::vector<std::optional<int>>{kResultRejected});
+        EXPECT_EQ(Setting(1), c.effect);
+        EXPECT_EQ(device->GetLightInfo(), held);
+        EXPECT_EQ(device->Profile().GetLightInfo(), held);
+        EXPECT_EQ(device->Profile().GetCustomLightGroupIndex(), held.customGroup);
+        EXPECT_EQ(panel->GetSelectedMode(), c.effect);
+        EXPECT_EQ(Control<ui::CEditUI>("deng_edit_R").GetText(), std::to_string(held.red));
+        EXPECT_EQ(panel->GetSelectedCustomGroup(), held.customGroup);
+        kb.device->SetFaults({});
+    }
 }
 
 TEST_F(LightControlTest, CustomGroupIsStoredAndWritten) {

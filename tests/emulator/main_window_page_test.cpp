@@ -16,6 +16,7 @@
 #include "controls/device_key_button.h"
 #include "controls/picture_controls.h"
 #include "models/keyboard_device.h"
+#include "panels/device_profile_ui.h"
 #include "panels/keyset/key_assignment_codes.h"
 #include "panels/register_panels.h"
 #include "platform/fs/json_file.h"
@@ -25,6 +26,7 @@
 #include "platform/ui/controls/layouts.h"
 #include "platform/ui/controls/list.h"
 #include "platform/ui/headless_window_system.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/tray_icon.h"
 #include "platform/ui/ui_context.h"
 #include "tests/support/fake_input_capture.h"
@@ -114,6 +116,57 @@ protected:
         return bus.Replug("keyboard") == keyboard && PumpUntilSettingsReread() &&
                window->Devices()->CurrentDevice() == page;
     }
+
+    // Every message window shown from now: its text is noted, then `button`
+    // answers it.
+    void AnswerMessages(std::string button) {
+        system.SetModalScript([this, button](ui::HeadlessFrame& frame) {
+            ui::CPaintManagerUI& manager = frame.Window().PaintManager();
+            manager.Layout();  // as the first paint does
+            ui::CControlUI* text = manager.FindControl("MessageText");
+            messages.push_back(text != nullptr ? text->GetText() : "");
+            ui::CControlUI* answer = manager.FindControl(button);
+            ASSERT_NE(answer, nullptr) << button;
+            EXPECT_TRUE(ui::testing::Click(*answer)) << button;
+        });
+    }
+
+    // Key 64 gets another function on the key page, not saved to the keyboard.
+    void EditAKey() {
+        ASSERT_TRUE(PumpUntil([&] { return page->GetKeyAssignment(64).has_value(); }))
+            << "the keyboard did not connect";
+        ASSERT_TRUE(ui::testing::SelectOption(Control<ui::COptionUI>("key_Op_tab")));
+        loop.RunPending();
+        window->PaintManager().Layout();
+        ASSERT_TRUE(ui::testing::Click(Control<ui::CControlUI>("key_64")));
+        loop.RunPending();
+        window->PaintManager().Layout();
+        ASSERT_TRUE(ui::testing::PickComboItemWithData(
+            Control<ui::CComboUI>("keyset_function_combo"), std::to_string(keyset::page::kKey)));
+        loop.RunPending();
+        ASSERT_TRUE(Control<ui::CControlUI>("key_butt_prosave").IsEnabled());
+    }
+
+    bool KeyTableWritten() const {
+        for (const auto& request : keyboard->Requests()) {
+            if (request.data.size() > 3 && request.data[0] == 4 && request.data[3] == 0x09) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void ChooseExit() {
+        ASSERT_EQ(system.TrayIcons().size(), 1u);
+        system.TrayIcons().front()->Click(ui::tray_event::kRightButtonUp);
+        loop.Advance(20ms);
+        loop.RunPending();
+        ASSERT_NE(window->TrayMenu(), nullptr);
+        ASSERT_TRUE(window->TrayMenu()->Choose("exit"));
+        loop.RunPending();
+    }
+
+    std::vector<std::string> messages;
 
     test::TempDir data;
     testing::FakeCapture capture;
@@ -370,6 +423,117 @@ TEST_F(MainWindowPageTest, AnEffectPickedOnTheLightingPageReachesTheKeyboard) {
     });
     EXPECT_EQ(effect, page->GetLightInfo().selectItem);
     EXPECT_EQ(page->GetLightInfo().selectItem, 6);
+}
+
+TEST_F(MainWindowPageTest, ExitWithKeysNotSavedAsksAndCancelKeepsTheProgram) {
+    EditAKey();
+    keyboard->ClearRequests();
+    AnswerMessages("cancel_btn");
+    ChooseExit();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "Key assignments have not been saved to the device yet. Save them now?");
+    EXPECT_FALSE(window->IsDestroyed());
+    EXPECT_FALSE(KeyTableWritten());
+    EXPECT_TRUE(Control<ui::CControlUI>("key_butt_prosave").IsEnabled()) << "still not saved";
+
+    // Save: the keys reach the keyboard, then the program ends.
+    AnswerMessages("confirm_btn");
+    ChooseExit();
+    EXPECT_EQ(messages.size(), 2u);
+    EXPECT_TRUE(KeyTableWritten());
+    EXPECT_TRUE(window->IsDestroyed());
+}
+
+TEST_F(MainWindowPageTest, ExitWithASaveTheKeyboardRefusesKeepsTheProgram) {
+    EditAKey();
+    keyboard->SetFaults({.rejectReplies = 100});
+    AnswerMessages("confirm_btn");  // save, then acknowledge the failure
+    ChooseExit();
+    keyboard->SetFaults({});
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1],
+              "Writing the settings to the device failed. Check the connection and try again.");
+    EXPECT_FALSE(window->IsDestroyed());
+    EXPECT_TRUE(Control<ui::CControlUI>("key_butt_prosave").IsEnabled()) << "still not saved";
+}
+
+TEST_F(MainWindowPageTest, ExitWithoutSavingLeavesTheKeyboardAlone) {
+    EditAKey();
+    keyboard->ClearRequests();
+    AnswerMessages("discard_btn");
+    ChooseExit();
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_FALSE(KeyTableWritten());
+    EXPECT_TRUE(window->IsDestroyed());
+}
+
+TEST_F(MainWindowPageTest, ExitWithEverythingSavedAsksNothing) {
+    EditAKey();
+    ASSERT_TRUE(ui::testing::Click(Control<ui::CControlUI>("key_butt_prosave")));
+    loop.RunPending();
+    AnswerMessages("cancel_btn");
+    ChooseExit();
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(window->IsDestroyed());
+}
+
+TEST_F(MainWindowPageTest, SwitchingProfileWithKeysNotSavedAsksFirst) {
+    EditAKey();
+    const auto edited = page->GetKeyAssignment(64);
+    ASSERT_TRUE(ui::testing::Click(Control<ui::CButtonUI>("profile_fun_spread_btn")));
+    loop.RunPending();
+    window->PaintManager().Layout();
+    ASSERT_TRUE(ui::testing::Click(Control<ui::CButtonUI>("device_add_btn")));
+    loop.RunPending();
+    auto& profiles = Control<ui::CComboUI>("device_profile_combo");
+    ASSERT_EQ(profiles.GetCount(), 2);
+    keyboard->ClearRequests();
+
+    // Cancel: the profile in use stays, with the edit.
+    AnswerMessages("cancel_btn");
+    ASSERT_TRUE(ui::testing::PickComboItem(profiles, 1));
+    loop.Advance(std::chrono::milliseconds(CDeviceProfileUI::kApplyDelayMs + 10));
+    loop.RunPending();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(profiles.GetCurSel(), 0);
+    EXPECT_EQ(page->GetKeyAssignment(64), edited);
+    EXPECT_TRUE(Control<ui::CControlUI>("key_butt_prosave").IsEnabled());
+    EXPECT_FALSE(KeyTableWritten());
+
+    // Don't save: the other profile is taken, the edit is dropped.
+    AnswerMessages("discard_btn");
+    ASSERT_TRUE(ui::testing::PickComboItem(profiles, 1));
+    loop.Advance(std::chrono::milliseconds(CDeviceProfileUI::kApplyDelayMs + 10));
+    loop.RunPending();
+    EXPECT_EQ(messages.size(), 2u);
+    EXPECT_EQ(profiles.GetCurSel(), 1);
+    EXPECT_FALSE(Control<ui::CControlUI>("key_butt_prosave").IsEnabled());
+    EXPECT_NE(page->GetKeyAssignment(64), edited);
+}
+
+TEST_F(MainWindowPageTest, AnEffectTheKeyboardRefusesIsShownAndThePageKeepsWhatItHolds) {
+    ASSERT_TRUE(PumpUntil([&] { return page->GetKeyAssignment(64).has_value(); }))
+        << "the keyboard did not connect";
+    auto& modes = Control<ui::CComboUI>("light_combo_modeSelect");
+    ASSERT_TRUE(ui::testing::PickComboItem(modes, 6));
+    loop.RunPending();
+    keyboard->SetFaults({.rejectReplies = 1});
+    AnswerMessages("confirm_btn");
+    // Not a selection that stays: the keyboard refuses it.
+    ASSERT_TRUE(ui::testing::Click(modes));
+    ASSERT_TRUE(modes.IsDroppedDown());
+    modes.PickFromDropDown(9);
+    loop.RunPending();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0],
+              "Writing to the device failed (code -102). Reconnect the device and "
+              "try again.");
+    EXPECT_EQ(modes.GetCurSel(), 6);
+    EXPECT_EQ(page->GetLightInfo().selectItem, 6);
+    const int effect = keyboard->WithFirmware([](vdev::Firmware& fw) {
+        return static_cast<vdev::KeyboardFirmware&>(fw).SettingsMemory().at(1);
+    });
+    EXPECT_EQ(effect, 6);
 }
 
 TEST_F(MainWindowPageTest, AReplugShowsTheEffectTheKeyboardKept) {

@@ -32,6 +32,7 @@
 #include "profile/keyboard_profiledata.h"
 #include "tests/support/file_dialogs_double.h"
 #include "tests/support/profile_test_files.h"
+#include "tests/support/recording_prompts.h"
 #include "tests/support/source_tree.h"
 #include "tests/support/ui_actions.h"
 
@@ -82,25 +83,6 @@ public:
     int macroResult = 0;
     int tableResult = 1;
     std::vector<std::string> calls;
-};
-
-class RecordingPrompts : public IPrompts {
-public:
-    bool Confirm(std::string_view textId) override {
-        asked.emplace_back(textId);
-        if (answers.empty()) return false;
-        const bool answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    void Inform(std::string_view textId, std::optional<int> arg) override {
-        shown.emplace_back(textId);
-        args.push_back(arg);
-    }
-    std::deque<bool> answers;
-    std::vector<std::string> asked;
-    std::vector<std::string> shown;
-    std::vector<std::optional<int>> args;
 };
 
 // A keyboard page with the skin's profile bar and macro editor over two

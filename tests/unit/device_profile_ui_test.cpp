@@ -320,6 +320,7 @@ TEST_F(DeviceProfileUiTest, DeleteMovesToTheProfileBeforeAndNeverDeletesTheLast)
 
     WriteList({"a", "b", "c"}, 2);
     page = Open();
+    page->prompts.answers = {true};
     const fs::path third = ProfileFile(2);
     ASSERT_TRUE(page->ClickTool("device_sub_btn"));
     EXPECT_EQ(page->Items(), (std::vector<std::string>{"a", "b"}));
@@ -333,11 +334,61 @@ TEST_F(DeviceProfileUiTest, DeleteMovesToTheProfileBeforeAndNeverDeletesTheLast)
 
     WriteList({"a", "b", "c"}, 0);
     page = Open();
+    page->prompts.answers = {true};
     ASSERT_TRUE(page->ClickTool("device_sub_btn"));
     EXPECT_EQ(page->Items(), (std::vector<std::string>{"b", "c"}));
     EXPECT_EQ(page->Combo().GetCurSel(), 0);
     EXPECT_EQ(ListDoc()["profileselect"].asInt(), 0);
     EXPECT_EQ(page->Panel().GetCurrentUUID(), UuidAt(0));
+}
+
+TEST_F(DeviceProfileUiTest, DeleteAsksFirstAndCancelKeepsTheProfile) {
+    WriteList({"a", "b"}, 1);
+    auto page = Open();
+    const fs::path second = ProfileFile(1);
+    page->prompts.answers = {false};
+    ASSERT_TRUE(page->ClickTool("device_sub_btn"));
+    EXPECT_EQ(page->prompts.asked, std::vector<std::string>{"profile_delete_confirm_text"});
+    EXPECT_EQ(page->Items(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_TRUE(fs::exists(second));
+    EXPECT_EQ(page->Panel().GetCurrentUUID(), UuidAt(1));
+    EXPECT_TRUE(page->events.empty());
+
+    page->prompts.answers = {true};
+    ASSERT_TRUE(page->ClickTool("device_sub_btn"));
+    EXPECT_EQ(page->Items(), std::vector<std::string>{"a"});
+    EXPECT_FALSE(fs::exists(second));
+
+    // The last profile stays without a question.
+    ASSERT_TRUE(page->ClickTool("device_sub_btn"));
+    EXPECT_EQ(page->prompts.asked.size(), 2u);
+    EXPECT_EQ(page->Items(), std::vector<std::string>{"a"});
+}
+
+TEST_F(DeviceProfileUiTest, AnotherProfileIsPickedOnlyWhenTheOneInUseMayBeLeft) {
+    WriteList({"a", "b"});
+    auto page = Open();
+    bool mayLeave = false;
+    int asked = 0;
+    page->Panel().SetLeaveGuard([&] {
+        ++asked;
+        return mayLeave;
+    });
+    ASSERT_TRUE(PickComboItem(page->Combo(), 1));
+    Wait(page->ui.loop, CDeviceProfileUI::kApplyDelayMs);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(page->events.empty());
+    EXPECT_EQ(page->Combo().GetCurSel(), 0);
+    EXPECT_EQ(page->Panel().GetNameEditText(), "a");
+    EXPECT_EQ(page->Panel().GetCurrentUUID(), UuidAt(0));
+    EXPECT_EQ(ListDoc()["profileselect"].asInt(), 0);
+
+    mayLeave = true;
+    ASSERT_TRUE(PickComboItem(page->Combo(), 1));
+    Wait(page->ui.loop, CDeviceProfileUI::kApplyDelayMs);
+    EXPECT_EQ(asked, 2);
+    ASSERT_EQ(page->events.size(), 1u);
+    EXPECT_EQ(page->events[0].uuid, UuidAt(1));
 }
 
 TEST_F(DeviceProfileUiTest, RenameRefusesBlankAndTakenNames) {
@@ -470,6 +521,70 @@ TEST_F(DeviceProfileUiTest, CancelledOrBadImportsAddNothing) {
     EXPECT_EQ(page->dialogs.Unanswered(), 0u);
 }
 
+TEST_F(DeviceProfileUiTest, AFailedImportOrExportIsTold) {
+    const fs::path profile = tmp.Path() / "good.json";
+    const fs::path truncated = tmp.Path() / "truncated.json";
+    const fs::path array = tmp.Path() / "array.json";
+    const fs::path notProfile = tmp.Path() / "settings.json";
+    const fs::path aFile = tmp.Path() / "plain";
+    test::WriteText(aFile, "x");
+    const struct {
+        const char* what;
+        const char* tool;
+        fs::path path;
+        std::vector<RecordingPrompts::Shown> shown;
+        std::vector<std::string> items;
+    } cases[] = {
+        {"a profile", "device_import_btn", profile, {}, {"profile1", "good"}},
+        {"truncated JSON",
+         "device_import_btn",
+         truncated,
+         {{"profile_import_failed_text", std::nullopt}},
+         {"profile1"}},
+        {"a JSON array",
+         "device_import_btn",
+         array,
+         {{"profile_import_failed_text", std::nullopt}},
+         {"profile1"}},
+        {"JSON that is no profile",
+         "device_import_btn",
+         notProfile,
+         {{"profile_import_failed_text", std::nullopt}},
+         {"profile1"}},
+        {"a missing file",
+         "device_import_btn",
+         tmp.Path() / "gone.json",
+         {{"profile_import_failed_text", std::nullopt}},
+         {"profile1"}},
+        {"an export", "device_export_btn", tmp.Path() / "out.json", {}, {"profile1"}},
+        {"an export to a missing folder",
+         "device_export_btn",
+         tmp.Path() / "none" / "out.json",
+         {{"profile_export_failed_text", std::nullopt}},
+         {"profile1"}},
+        {"an export under a file",
+         "device_export_btn",
+         aFile / "out.json",
+         {{"profile_export_failed_text", std::nullopt}},
+         {"profile1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        auto page = Open();
+        ASSERT_TRUE(WriteJsonFile(profile, ReadJsonValue(ProfileFile(0))));
+        const std::string text = test::ReadText(profile);
+        test::WriteText(truncated, text.substr(0, text.size() / 2));
+        test::WriteText(array, "[" + text + "]");
+        test::WriteText(notProfile, "{\"Language\": 1, \"profilename\": \"x\"}");
+
+        page->dialogs.Answer(c.path);
+        ASSERT_TRUE(page->ClickTool(c.tool));
+        EXPECT_EQ(page->prompts.shown, c.shown);
+        EXPECT_EQ(page->Items(), c.items);
+    }
+}
+
 TEST_F(DeviceProfileUiTest, APickIsAppliedAfterItsDelayAndPersists) {
     WriteList({"a", "b", "c"});
     {
@@ -497,6 +612,7 @@ TEST_F(DeviceProfileUiTest, AToolUsedBeforeThePickIsAppliedActsOnTheProfileShown
     WriteList({"a", "b", "c"});
     auto page = Open();
     ASSERT_TRUE(PickComboItem(page->Combo(), 1));
+    page->prompts.answers = {true};
     ASSERT_TRUE(page->ClickTool("device_sub_btn"));  // at once, within the 400 ms
     EXPECT_EQ(page->Items(), (std::vector<std::string>{"a", "c"}));
     EXPECT_EQ(page->Combo().GetCurSel(), 0);

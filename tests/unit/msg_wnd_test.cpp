@@ -111,7 +111,7 @@ TEST_F(MsgWndTest, TheSkinsLayoutBuildsCleanlyWithEveryControlTheWindowUses) {
     EXPECT_EQ(builder.Error(), "") << "no unknown class, no missing include";
     manager.AttachDialog(std::move(root));
     for (const char* name :
-         {"MessageTitle", "MessageText", "confirm_btn", "cancel_btn", "closebtn"}) {
+         {"MessageTitle", "MessageText", "confirm_btn", "cancel_btn", "discard_btn", "closebtn"}) {
         EXPECT_NE(manager.FindControl(name), nullptr) << name;
     }
     EXPECT_NE(manager.GetCaptionRect(), ui::Rect{}) << "the skin draws the title bar";
@@ -163,6 +163,50 @@ TEST_F(MsgWndTest, EachWayOfAnsweringGivesOneOrZero) {
         EXPECT_TRUE(seen_->cancelShown);
         EXPECT_TRUE(system_.Frames().empty()) << "the window goes with its answer";
     }
+}
+
+TEST_F(MsgWndTest, ASaveQuestionAnswersSaveDontSaveOrCancel) {
+    const struct {
+        const char* what;
+        const char* button;  // clicked; none: the window is closed by the desktop
+        int expected;
+    } cases[] = {
+        {"save", "confirm_btn", 1},
+        {"don't save", "discard_btn", 2},
+        {"cancel", "cancel_btn", 0},
+        {"the close button", "closebtn", 0},
+        {"the desktop closes the window", nullptr, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string confirmText;
+        bool discardShown = false;
+        WhileShown([&](CMsgWnd& window, ui::HeadlessFrame&) {
+            window.PaintManager().Layout();  // as the first paint does
+            confirmText = window.PaintManager().FindControl("confirm_btn")->GetText();
+            discardShown = window.PaintManager().FindControl("discard_btn")->IsVisible();
+            if (c.button != nullptr) {
+                ASSERT_TRUE(ClickOn(window, c.button));
+            } else {
+                window.HandleMessage(ui::window_message::kClose, 0, 0);
+            }
+        });
+        EXPECT_EQ(Ask(MessageButtons::kSaveDiscardCancel), c.expected);
+        ASSERT_TRUE(seen_);
+        EXPECT_TRUE(seen_->cancelShown);
+        EXPECT_TRUE(discardShown);
+        EXPECT_EQ(confirmText, "Save");
+    }
+    // The other questions keep "OK" and no third button.
+    bool discardShown = true;
+    WhileShown([&](CMsgWnd& window, ui::HeadlessFrame&) {
+        discardShown = window.PaintManager().FindControl("discard_btn")->IsVisible();
+        EXPECT_FALSE(ClickOn(window, "discard_btn")) << "a hidden button takes no click";
+        ASSERT_TRUE(ClickOn(window, "cancel_btn"));
+    });
+    EXPECT_EQ(Ask(), 0);
+    EXPECT_FALSE(discardShown);
+    EXPECT_EQ(seen_->title, "Message");
 }
 
 TEST_F(MsgWndTest, ANoticeHasOnlyTheConfirmButtonAndTheSkinsTitle) {

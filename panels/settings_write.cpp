@@ -1,0 +1,30 @@
+#include "panels/settings_write.h"
+
+#include <optional>
+#include <string>
+
+#include "models/usb_device.h"
+#include "platform/trace/trace.h"
+
+namespace halvorn {
+
+bool WriteDeviceSettings(COvantisUSBDevice& device, IPrompts* prompts, int flag, int width,
+                         int height) {
+    const bool connected = device.CommandProtocol().IsOpen();
+    const int result = device.WriteSettings(0, 0, flag, width, height);
+    if (result == kResultOk || !connected) return true;
+    // The page shows what the device holds before the user reads why.
+    device.TakeBackRefusedSettings();
+    const bool failed = result == kResultWriteFailed;
+    const std::string_view text =
+        failed ? message_text::kDeviceWriteFailed : message_text::kDeviceWriteError;
+    const std::optional<int> arg = failed ? std::nullopt : std::optional<int>(result);
+    if (prompts != nullptr) {
+        prompts->Inform(text, arg);
+    } else {
+        Trace("settings not written: " + std::to_string(result));
+    }
+    return false;
+}
+
+}  // namespace halvorn
