@@ -246,7 +246,7 @@ def message_window(program, before):
 
 
 def refused_setting_is_shown(emulator, start):
-    program, window, name = keyboard_page(emulator, start)
+    program, window, name = e2e.keyboard_page(emulator, start)
     held = emulator.settings(name)
     held_effect = profile_effect()
     # The keyboard refuses the next exchange: its begin answers status 0xFF.
@@ -278,7 +278,7 @@ def refused_setting_is_shown(emulator, start):
 
 
 # The panels' area under the picture.
-kPanelArea = (21, 420, 779, 560)
+kPanelArea = (21, 420, 979, 560)
 
 
 e2e.main({
