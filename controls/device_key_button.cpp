@@ -37,6 +37,10 @@ void CDeviceKeyButtonUI::SetAttribute(std::string_view rawName, std::string_view
         Invalidate();
     } else if (name == "keyunsetimage") {
         keyUnsetImage_ = std::string(value);
+    } else if (name == "layouts") {
+        SetLayouts(value);
+    } else if (name == "legendfont") {
+        legendFont_ = ui::ParseInt(value);
     }
     // "gmnametextcolor": layouts still carry it; nothing shows the text it was for.
 }
@@ -97,6 +101,61 @@ void CDeviceKeyButtonUI::PaintStatusImage(ui::Canvas& canvas) {
         }
     }
     if (editing_) canvas.DrawBorder(GetPos(), std::max(2, Scaled(2)), kAccent, GetBorderRound());
+}
+
+void CDeviceKeyButtonUI::PaintText(ui::Canvas& canvas) {
+    if (assignedLegend_.empty()) {
+        CButtonUI::PaintText(canvas);
+        return;
+    }
+    const int own = GetFont();
+    if (legendFont_ >= 0) SetFont(legendFont_);
+    DrawLabelText(canvas, assignedLegend_, kAccent);
+    SetFont(own);
+}
+
+void CDeviceKeyButtonUI::SetLayouts(std::string_view value) {
+    layouts_.clear();
+    std::size_t start = 0;
+    while (start < value.size()) {
+        std::size_t end = value.find(' ', start);
+        if (end == std::string_view::npos) end = value.size();
+        const std::string_view token = value.substr(start, end - start);
+        start = end + 1;
+        if (token.empty()) continue;
+        LayoutPlace place;
+        const std::size_t equals = token.find('=');
+        place.name = std::string(token.substr(0, equals));
+        if (equals != std::string_view::npos) place.pos = ui::ParseRect(token.substr(equals + 1));
+        layouts_.push_back(std::move(place));
+    }
+}
+
+bool CDeviceKeyButtonUI::ShowLayout(std::string_view layout) {
+    if (layouts_.empty()) return true;
+    for (const LayoutPlace& place : layouts_) {
+        if (place.name != layout) continue;
+        if (!homePos_) homePos_ = GetFloatPos();
+        const ui::Rect pos = place.pos.value_or(*homePos_);
+        if (pos != GetFloatPos()) {
+            // Through the attribute, so that size and the parent's layout follow.
+            CButtonUI::SetAttribute(
+                "pos", std::to_string(pos.left) + "," + std::to_string(pos.top) + "," +
+                           std::to_string(pos.right) + "," + std::to_string(pos.bottom));
+        }
+        return true;
+    }
+    return false;
+}
+
+void CDeviceKeyButtonUI::SetAssignedLegend(std::string_view legend) {
+    if (legend == assignedLegend_) return;
+    assignedLegend_ = std::string(legend);
+    Invalidate();
+}
+
+std::string CDeviceKeyButtonUI::CapText() const {
+    return assignedLegend_.empty() ? GetText() : assignedLegend_;
 }
 
 void CDeviceKeyButtonUI::SetEditing(bool editing) {
