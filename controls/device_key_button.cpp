@@ -39,6 +39,8 @@ void CDeviceKeyButtonUI::SetAttribute(std::string_view rawName, std::string_view
         keyUnsetImage_ = std::string(value);
     } else if (name == "layouts") {
         SetLayouts(value);
+    } else if (name == "layouttext") {
+        SetLayoutTexts(value);
     } else if (name == "legendfont") {
         legendFont_ = ui::ParseInt(value);
     }
@@ -114,8 +116,11 @@ void CDeviceKeyButtonUI::PaintText(ui::Canvas& canvas) {
     SetFont(own);
 }
 
-void CDeviceKeyButtonUI::SetLayouts(std::string_view value) {
-    layouts_.clear();
+namespace {
+
+// "name" or "name=value" tokens between spaces.
+template <typename F>
+void ForEachToken(std::string_view value, F&& take) {
     std::size_t start = 0;
     while (start < value.size()) {
         std::size_t end = value.find(' ', start);
@@ -123,20 +128,44 @@ void CDeviceKeyButtonUI::SetLayouts(std::string_view value) {
         const std::string_view token = value.substr(start, end - start);
         start = end + 1;
         if (token.empty()) continue;
-        LayoutPlace place;
         const std::size_t equals = token.find('=');
-        place.name = std::string(token.substr(0, equals));
-        if (equals != std::string_view::npos) place.pos = ui::ParseRect(token.substr(equals + 1));
-        layouts_.push_back(std::move(place));
+        take(token.substr(0, equals), equals == std::string_view::npos
+                                          ? std::optional<std::string_view>()
+                                          : token.substr(equals + 1));
     }
+}
+
+}  // namespace
+
+void CDeviceKeyButtonUI::SetLayouts(std::string_view value) {
+    layouts_.clear();
+    ForEachToken(value, [this](std::string_view name, std::optional<std::string_view> pos) {
+        LayoutPlace place;
+        place.name = std::string(name);
+        if (pos) place.pos = ui::ParseRect(*pos);
+        layouts_.push_back(std::move(place));
+    });
+}
+
+void CDeviceKeyButtonUI::SetLayoutTexts(std::string_view value) {
+    ForEachToken(value, [this](std::string_view name, std::optional<std::string_view> text) {
+        for (LayoutPlace& place : layouts_) {
+            if (place.name == name && text) place.text = std::string(*text);
+        }
+    });
 }
 
 bool CDeviceKeyButtonUI::ShowLayout(std::string_view layout) {
     if (layouts_.empty()) return true;
     for (const LayoutPlace& place : layouts_) {
         if (place.name != layout) continue;
-        if (!homePos_) homePos_ = GetFloatPos();
+        if (!homePos_) {
+            homePos_ = GetFloatPos();
+            homeText_ = GetText();
+        }
         const ui::Rect pos = place.pos.value_or(*homePos_);
+        const std::string& text = place.text ? *place.text : homeText_;
+        if (text != GetText()) SetText(text);
         if (pos != GetFloatPos()) {
             // Through the attribute, so that size and the parent's layout follow.
             CButtonUI::SetAttribute(

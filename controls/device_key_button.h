@@ -12,7 +12,8 @@
 // lightimage, keysetimage, keyunsetimage (stored only), gmnametextcolor
 // (accepted, no effect); layouts: the keyboard layouts the key belongs to,
 // each a name, with "=left,top,right,bottom" where the key sits elsewhere
-// than its "pos" ("us iso=20,90,44,112"); legendfont: the font of a
+// than its "pos" ("us iso=20,90,44,112"); layouttext: the legends a layout
+// writes otherwise than "text" ("jis=BS"); legendfont: the font of a
 // function's short name (default the button's own).
 
 #include <cstdint>
@@ -54,8 +55,9 @@ public:
     void SetEditing(bool editing);
     bool IsEditing() const { return editing_; }
 
-    // Moves the key to where it sits in `layout`; false when the key is not
-    // part of that layout (it stays where it is). A key without a "layouts"
+    // Moves the key to where it sits in `layout`, with that layout's
+    // legend; false when the key is not part of that layout (it stays as
+    // it is). A key without a "layouts"
     // attribute belongs to every layout as it is.
     bool ShowLayout(std::string_view layout);
 
@@ -73,10 +75,13 @@ public:
 private:
     void PaintLightGlow(ui::Canvas& canvas);
     void SetLayouts(std::string_view value);
+    // After "layouts": the texts of its layouts.
+    void SetLayoutTexts(std::string_view value);
 
     struct LayoutPlace {
         std::string name;
-        std::optional<ui::Rect> pos;  // none: the "pos" of the layout
+        std::optional<ui::Rect> pos;      // none: "pos"
+        std::optional<std::string> text;  // none: "text"
     };
 
     std::string lightImage_;
@@ -89,7 +94,8 @@ private:
     bool selected_ = false;
     bool editing_ = false;
     std::vector<LayoutPlace> layouts_;
-    std::optional<ui::Rect> homePos_;  // "pos" before the first move
+    std::optional<ui::Rect> homePos_;  // "pos" and "text" before the first move
+    std::string homeText_;
     std::string assignedLegend_;
     int legendFont_ = -1;
 };

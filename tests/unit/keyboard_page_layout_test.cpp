@@ -270,16 +270,19 @@ TEST_F(KeyboardPageLayoutTest, EachLayoutHasItsOwnKeysOnly) {
         std::vector<int> not_;
         bool tallEnter;
     };
+    // JIS before US, so that US shows the keys come back from JIS.
     const Own layouts[] = {
-        {"us", {55}, {62, 102, 79, 80, 81, 82, 83, 100, 101, 103}, false},
         {"iso", {62, 102}, {55, 79, 80, 81, 82, 83, 100, 101, 103}, true},
         {"jis", {62, 79, 80, 81, 82, 83, 100, 101, 103}, {55, 102}, true},
+        {"us", {55}, {62, 102, 79, 80, 81, 82, 83, 100, 101, 103}, false},
     };
     for (const Own& own : layouts) {
         SCOPED_TRACE(own.layout);
         ShowLayout(own.layout);
         for (int k : own.keys) EXPECT_TRUE(Shown(k)) << k;
         for (int k : own.not_) EXPECT_FALSE(Shown(k)) << k;
+        // The short JIS Backspace has a short legend; the others have theirs back.
+        EXPECT_EQ(keys_.at(34)->GetText(), own.layout == "jis" ? "BS" : "Backspace");
         // Enter over the Tab and Caps rows, or on the Caps row alone.
         EXPECT_EQ(Pos(75).top, own.tallEnter ? Pos(42).top : Pos(63).top);
         EXPECT_EQ(Pos(75).bottom, Pos(63).bottom);
