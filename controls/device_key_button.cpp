@@ -20,6 +20,12 @@ ui::Color TintOf(uint32_t colour) {
     return 0xFF000000u | red << 16 | green << 8 | blue;
 }
 
+std::size_t CodePoints(std::string_view utf8) {
+    std::size_t count = 0;
+    for (unsigned char c : utf8) count += (c & 0xC0) != 0x80;
+    return count;
+}
+
 // The skin's accent (selected tabs, primary buttons), a little brighter.
 constexpr ui::Color kAccent = 0xFF4C9EFF;
 
@@ -42,7 +48,10 @@ void CDeviceKeyButtonUI::SetAttribute(std::string_view rawName, std::string_view
     } else if (name == "layouttext") {
         SetLayoutTexts(value);
     } else if (name == "legendfont") {
-        legendFont_ = ui::ParseInt(value);
+        const std::size_t comma = value.find(',');
+        legendCharFont_ = ui::ParseInt(value.substr(0, comma), -1);
+        legendFont_ = comma == std::string_view::npos ? legendCharFont_
+                                                      : ui::ParseInt(value.substr(comma + 1), -1);
     }
     // "gmnametextcolor": layouts still carry it; nothing shows the text it was for.
 }
@@ -111,7 +120,10 @@ void CDeviceKeyButtonUI::PaintText(ui::Canvas& canvas) {
         return;
     }
     const int own = GetFont();
-    if (legendFont_ >= 0) SetFont(legendFont_);
+    // One character reads large, a word has to fit the cap.
+    const bool oneCharacter = CodePoints(assignedLegend_) == 1;
+    const int font = oneCharacter ? legendCharFont_ : legendFont_;
+    if (font >= 0) SetFont(font);
     DrawLabelText(canvas, assignedLegend_, kAccent);
     SetFont(own);
 }

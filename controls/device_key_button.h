@@ -14,7 +14,8 @@
 // each a name, with "=left,top,right,bottom" where the key sits elsewhere
 // than its "pos" ("us iso=20,90,44,112"); layouttext: the legends a layout
 // writes otherwise than "text" ("jis=BS"); legendfont: the font of a
-// function's short name (default the button's own).
+// function's short name, "F" or "F1,F2" (F1 for one character, F2 for
+// more; default the button's own).
 
 #include <cstdint>
 #include <optional>
@@ -98,6 +99,7 @@ private:
     std::string homeText_;
     std::string assignedLegend_;
     int legendFont_ = -1;
+    int legendCharFont_ = -1;
 };
 
 }  // namespace halvorn

@@ -36,7 +36,7 @@ constexpr const char* kLayout = R"(
         GmNameTextColor="#FF00FF" textcolor="#FF102030"/>
     <DeviceKeyButton name="key_1" float="true" pos="100,10,130,40"/>
     <DeviceKeyButton name="key_2" float="true" pos="10,50,40,80" text="Shift" textcolor="#FFE4E7EC"
-        legendfont="1" layouts="us iso=10,50,25,80 jis=10,50,60,80" layouttext="jis=Sh"/>
+        legendfont="2,1" layouts="us iso=10,50,25,80 jis=10,50,60,80" layouttext="jis=Sh"/>
     <Label name="legend" float="true" pos="200,150,260,170"/>
   </SelectPanel>
   <HandImgButton name="hand" height="30" normalimage="btn.png" hotimage="btn_hot.png"
@@ -203,6 +203,16 @@ TEST_F(PictureControlsTest, AKeyWithANewFunctionShowsItInTheAccentColourAndRepai
     EXPECT_EQ(texts(), (Texts{{"Play", 0xFF4C9EFFu}}));
     EXPECT_EQ(key.CapText(), "Play");
     EXPECT_EQ(key.GetFont(), -1);  // the legend's font only while it paints
+    ui.manager.AddFont(1, {.face = "Noto Sans", .size = 6});
+    ui.manager.AddFont(2, {.face = "Noto Sans", .size = 9});
+    auto fontOf = [&](std::string_view legend) {
+        key.SetAssignedLegend(legend);
+        RecordingCanvas canvas;
+        key.DoPaint(canvas, key.GetPos());
+        return canvas.Of(DrawCall::Kind::Text).at(0).font;
+    };
+    // A character large, a word small.
+    EXPECT_GT(fontOf("B").size, fontOf("Play").size);
 
     key.SetAssignedLegend("");
     EXPECT_EQ(texts(), (Texts{{"Shift", 0xFFE4E7ECu}}));
