@@ -20,6 +20,12 @@ ui::Color TintOf(uint32_t colour) {
     return 0xFF000000u | red << 16 | green << 8 | blue;
 }
 
+std::size_t CodePoints(std::string_view utf8) {
+    std::size_t count = 0;
+    for (unsigned char c : utf8) count += (c & 0xC0) != 0x80;
+    return count;
+}
+
 // The skin's accent (selected tabs, primary buttons), a little brighter.
 constexpr ui::Color kAccent = 0xFF4C9EFF;
 
@@ -37,6 +43,15 @@ void CDeviceKeyButtonUI::SetAttribute(std::string_view rawName, std::string_view
         Invalidate();
     } else if (name == "keyunsetimage") {
         keyUnsetImage_ = std::string(value);
+    } else if (name == "layouts") {
+        SetLayouts(value);
+    } else if (name == "layouttext") {
+        SetLayoutTexts(value);
+    } else if (name == "legendfont") {
+        const std::size_t comma = value.find(',');
+        legendCharFont_ = ui::ParseInt(value.substr(0, comma), -1);
+        legendFont_ = comma == std::string_view::npos ? legendCharFont_
+                                                      : ui::ParseInt(value.substr(comma + 1), -1);
     }
     // "gmnametextcolor": layouts still carry it; nothing shows the text it was for.
 }
@@ -97,6 +112,91 @@ void CDeviceKeyButtonUI::PaintStatusImage(ui::Canvas& canvas) {
         }
     }
     if (editing_) canvas.DrawBorder(GetPos(), std::max(2, Scaled(2)), kAccent, GetBorderRound());
+}
+
+void CDeviceKeyButtonUI::PaintText(ui::Canvas& canvas) {
+    if (assignedLegend_.empty()) {
+        CButtonUI::PaintText(canvas);
+        return;
+    }
+    const int own = GetFont();
+    // One character reads large, a word has to fit the cap.
+    const bool oneCharacter = CodePoints(assignedLegend_) == 1;
+    const int font = oneCharacter ? legendCharFont_ : legendFont_;
+    if (font >= 0) SetFont(font);
+    DrawLabelText(canvas, assignedLegend_, kAccent);
+    SetFont(own);
+}
+
+namespace {
+
+// "name" or "name=value" tokens between spaces.
+template <typename F>
+void ForEachToken(std::string_view value, F&& take) {
+    std::size_t start = 0;
+    while (start < value.size()) {
+        std::size_t end = value.find(' ', start);
+        if (end == std::string_view::npos) end = value.size();
+        const std::string_view token = value.substr(start, end - start);
+        start = end + 1;
+        if (token.empty()) continue;
+        const std::size_t equals = token.find('=');
+        take(token.substr(0, equals), equals == std::string_view::npos
+                                          ? std::optional<std::string_view>()
+                                          : token.substr(equals + 1));
+    }
+}
+
+}  // namespace
+
+void CDeviceKeyButtonUI::SetLayouts(std::string_view value) {
+    layouts_.clear();
+    ForEachToken(value, [this](std::string_view name, std::optional<std::string_view> pos) {
+        LayoutPlace place;
+        place.name = std::string(name);
+        if (pos) place.pos = ui::ParseRect(*pos);
+        layouts_.push_back(std::move(place));
+    });
+}
+
+void CDeviceKeyButtonUI::SetLayoutTexts(std::string_view value) {
+    ForEachToken(value, [this](std::string_view name, std::optional<std::string_view> text) {
+        for (LayoutPlace& place : layouts_) {
+            if (place.name == name && text) place.text = std::string(*text);
+        }
+    });
+}
+
+bool CDeviceKeyButtonUI::ShowLayout(std::string_view layout) {
+    if (layouts_.empty()) return true;
+    for (const LayoutPlace& place : layouts_) {
+        if (place.name != layout) continue;
+        if (!homePos_) {
+            homePos_ = GetFloatPos();
+            homeText_ = GetText();
+        }
+        const ui::Rect pos = place.pos.value_or(*homePos_);
+        const std::string& text = place.text ? *place.text : homeText_;
+        if (text != GetText()) SetText(text);
+        if (pos != GetFloatPos()) {
+            // Through the attribute, so that size and the parent's layout follow.
+            CButtonUI::SetAttribute(
+                "pos", std::to_string(pos.left) + "," + std::to_string(pos.top) + "," +
+                           std::to_string(pos.right) + "," + std::to_string(pos.bottom));
+        }
+        return true;
+    }
+    return false;
+}
+
+void CDeviceKeyButtonUI::SetAssignedLegend(std::string_view legend) {
+    if (legend == assignedLegend_) return;
+    assignedLegend_ = std::string(legend);
+    Invalidate();
+}
+
+std::string CDeviceKeyButtonUI::CapText() const {
+    return assignedLegend_.empty() ? GetText() : assignedLegend_;
 }
 
 void CDeviceKeyButtonUI::SetEditing(bool editing) {

@@ -9,6 +9,7 @@
 
 #include "controls/device_key_button.h"
 #include "device/supported_interfaces.h"
+#include "models/key_cap_legend.h"
 #include "models/key_descriptions.h"
 #include "platform/fs/json_file.h"
 #include "platform/trace/trace.h"
@@ -292,6 +293,22 @@ void COvantisKeyboardDevice::SelectKey(int index) {
 
 LightModeRecord COvantisKeyboardDevice::GetLightInfo() const { return LightRecord(); }
 
+void COvantisKeyboardDevice::ShowBoardLayout() {
+    const std::size_t tableKeys = deviceKeyTable_.size() / 3;
+    const keyboard::KeySet keys = keyboard::KeysOnKeyboard(keyPositions_, tableKeys);
+    boardLayout_ = keyboard::DecideBoardLayout(keys);
+    const std::string_view layout = keyboard::BoardLayoutName(boardLayout_);
+    const auto& codes = keyboard::KeyCodeTable();
+    for (std::size_t k = 0; k < codes.size(); ++k) {
+        // Indices without a key are the light bar's dots: they stay.
+        if (codes[k] == keyboard::kNoKeyCode) continue;
+        auto* button = KeyButton(static_cast<int>(k));
+        if (button == nullptr) continue;
+        const bool inLayout = button->ShowLayout(layout);
+        button->SetVisible(inLayout && (tableKeys == 0 || keys.test(k)));
+    }
+}
+
 // --- Key descriptions -----------------------------------------------------------------
 
 void COvantisKeyboardDevice::RebuildKeyDescriptions() {
@@ -304,15 +321,28 @@ void COvantisKeyboardDevice::RebuildKeyDescriptions() {
         label->SetText(key);
         return label->GetText();
     };
+    // A function that is another key's shows that key's legend.
+    const keyboard::LegendOfFn legendOf = [this](const KeyCode& code) {
+        const auto& codes = keyboard::KeyCodeTable();
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            if (codes[i] != code) continue;
+            const auto* key = KeyButton(static_cast<int>(i));
+            if (key != nullptr) return key->GetText();
+        }
+        return std::string();
+    };
     for (std::size_t k = 0; k < keyList_.size(); ++k) {
         auto* button = KeyButton(static_cast<int>(k));
         if (button == nullptr) continue;
-        const auto text = keyboard::DescribeKeyButton(static_cast<int>(k), keyList_[k].assignment,
-                                                      macroNames_, translate);
+        const KeyCode& assignment = keyList_[k].assignment;
+        const auto text =
+            keyboard::DescribeKeyButton(static_cast<int>(k), assignment, macroNames_, translate);
         if (!text) continue;
         // The skin's tooltips have no title line: the text starts with it.
         button->SetToolTip(text->tooltip);
         button->SetKeyDefault(text->keyDefault);
+        button->SetAssignedLegend(text->keyDefault ? std::string()
+                                                   : keyboard::KeyCapLegend(assignment, legendOf));
     }
     // The system tab's built texts are translated too, so they follow a
     // change of language with the descriptions.

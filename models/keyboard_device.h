@@ -19,6 +19,7 @@
 
 #include "models/keyboard_images.h"
 #include "models/keyboard_keys.h"
+#include "models/keyboard_layout.h"
 #include "models/lighting/lighting_engine.h"
 #include "models/usb_device.h"
 #include "models/worker_thread.h"
@@ -143,8 +144,15 @@ public:
     bool LightThreadRunning() const { return lightThread_.Running(); }
     int64_t LightThreadCpuNs() { return lightThread_.CpuTimeNs(); }
 
-    // Rebuilds the key buttons' descriptions from the key list.
+    // Rebuilds the key buttons' descriptions from the key list; a key off
+    // its default shows its new function's short name on its cap.
     void RebuildKeyDescriptions();
+    // The picture of the keyboard's own layout, decided from its key table:
+    // the keys move to where that layout has them, and the keys the
+    // keyboard does not have are hidden. Without a key table the picture
+    // shows the whole US layout. The light bar's dots stay.
+    void ShowBoardLayout();
+    keyboard::BoardLayout BoardLayoutShown() const { return boardLayout_; }
 
     // --- The system tab (keyboard_system_settings.cpp). -------------------------
     // Each control is looked up by name on first use and kept; a control the
@@ -216,6 +224,7 @@ private:
         KeyboardSystemRecord system;
     };
     std::optional<HeldSettings> held_;
+    keyboard::BoardLayout boardLayout_ = keyboard::BoardLayout::kUs;
 
     // The system tab's controls, found on first use.
     struct SystemTabControls {

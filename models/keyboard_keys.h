@@ -17,6 +17,8 @@ inline constexpr int kKeyIndexCount = lighting::kKeyLightCount;  // 170
 inline constexpr int kFnKeyIndex = 110;
 inline constexpr uint8_t kFnDefaultPosition = 113;
 inline constexpr uint8_t kNoPosition = 0xFF;
+// The code of the indices without a key (the light bar around the case).
+inline constexpr KeyCode kNoKeyCode{0x20, 0x00, 0x00};
 
 // The code a factory-default keyboard has at every key index.
 const std::array<KeyCode, kKeyIndexCount>& KeyCodeTable();

@@ -96,6 +96,7 @@ void COvantisKeyboardDevice::Connect() {
             if (keyPositions_[i] != keyboard::kNoPosition) lightPositions_[i] = keyPositions_[i];
         }
     }
+    ShowBoardLayout();
     LoadProfile();
     ReadSettings();
     RefreshPage();

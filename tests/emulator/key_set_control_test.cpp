@@ -5,9 +5,11 @@
 
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "controls/device_key_button.h"
 #include "models/keyboard_device.h"
 #include "panels/keyset/key_set_control_ui.h"
 #include "panels/register_panels.h"
@@ -138,6 +140,70 @@ TEST_F(KeySetControlTest, TheDefaultButtonPutsTheKeyBackOnTheKeyboard) {
     EXPECT_EQ(TableAt(kKeyA), (KeyCode{0x20, 0x00, 0x04}));
     EXPECT_EQ(StoredAssignment(kKeyA), 0x200004u);
     EXPECT_EQ(panel->SelectedFunctionPage(), keyset::page::kDefault);
+}
+
+// The same with the skin's own picture, whose keys show their legends.
+class KeyCapTest : public KeySetControlTest {
+protected:
+    KeyCapTest() { picture = testing::SkinPictureXml(); }
+
+    CDeviceKeyButtonUI& Key(int index) {
+        CDeviceKeyButtonUI* key = device->KeyButton(index);
+        if (key == nullptr) throw std::runtime_error("no key " + std::to_string(index));
+        return *key;
+    }
+};
+
+TEST_F(KeyCapTest, AnAppliedFunctionShowsOnTheKeyCapAtOnce) {
+    WriteMacros({{{MacroAction::kDown, 0, 4, 10}, {MacroAction::kUp, 0, 4, 0}}});
+    device->LoadDefaults();
+    panel->FillMacroList(device->MacroNames());
+    struct Case {
+        int page;
+        const char* combo;
+        int item;
+        const char* cap;
+    };
+    const Case cases[] = {
+        {keyset::page::kCombination, "keyset_combokey_combo", 4, "C+C"},  // Ctrl + C
+        {keyset::page::kMedia, "keyset_media_combo", 1, "Play"},
+        {keyset::page::kMacro, "keyset_macro_combo", 0, "M1"},
+        {keyset::page::kSystem, "keyset_system_combo", 1, "Sleep"},
+    };
+    ASSERT_EQ(Key(kKeyA).CapText(), "A");
+    for (const Case& c : cases) {
+        ASSERT_TRUE(SelectKey(kKeyA));
+        ASSERT_TRUE(PickFunction(c.page)) << c.cap;
+        ASSERT_TRUE(PickComboItem(Combo(c.combo), c.item)) << c.cap;
+        ui.manager.Layout();
+        ASSERT_TRUE(Click(Control("key_butt_keysave"))) << c.cap;
+        // Before any download: the picture shows what the key will do.
+        EXPECT_EQ(Key(kKeyA).CapText(), c.cap);
+        EXPECT_FALSE(Key(kKeyA).IsKeyDefault()) << c.cap;
+    }
+}
+
+TEST_F(KeyCapTest, TheDefaultShowsTheKeysOwnLegendAgain) {
+    ASSERT_TRUE(SelectKey(kKeyA));
+    ASSERT_TRUE(PickFunction(keyset::page::kMedia));
+    ASSERT_TRUE(PickComboItem(Combo("keyset_media_combo"), 1));
+    ASSERT_EQ(Key(kKeyA).CapText(), "Play");
+
+    ui.manager.Layout();
+    ASSERT_TRUE(Click(Control("key_butt_keydefalut")));
+    EXPECT_EQ(Key(kKeyA).CapText(), "A");
+    EXPECT_EQ(Key(kKeyA).AssignedLegend(), "");
+    EXPECT_TRUE(Key(kKeyA).IsKeyDefault());
+}
+
+TEST_F(KeyCapTest, ADownloadedFunctionShowsAfterTheProfileIsLoadedAgain) {
+    ASSERT_TRUE(SelectKey(kKeyA));
+    ASSERT_TRUE(PickFunction(keyset::page::kMedia));
+    ASSERT_TRUE(PickComboItem(Combo("keyset_media_combo"), 1));
+    ASSERT_TRUE(Download());
+    device->LoadProfile();
+    device->RefreshPage();
+    EXPECT_EQ(Key(kKeyA).CapText(), "Play");
 }
 
 TEST_F(KeySetControlTest, KeysWithoutAssignmentAreNotOffered) {

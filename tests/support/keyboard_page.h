@@ -9,7 +9,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,15 +40,29 @@ inline std::string KeyButtonsXml() {
     return xml;
 }
 
+// The key buttons and light dots of the skin's own keyboard picture.
+inline std::string SkinPictureXml() {
+    std::ifstream in(ShippedSkin() / "XML" / "DeviceXml" / "keyboarddevice.xml");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t panel = text.find("<SelectPanel");
+    const std::size_t begin = text.find('>', panel);
+    const std::size_t end = text.find("</SelectPanel>");
+    if (panel == std::string::npos || begin == std::string::npos || end == std::string::npos) {
+        return {};
+    }
+    return text.substr(begin + 1, end - begin - 1);
+}
+
 // The page: the picture holds a key button per key index (its user data
-// names the key's light dot) and the hidden translation label; `extra`
-// (more of the page, such as an <Include>) follows the label.
-inline std::string KeyboardPageXml(std::string_view extra = {}) {
+// names the key's light dot), or `picture` when given, and the hidden
+// translation label; `extra` (more of the page, such as an <Include>)
+// follows the label.
+inline std::string KeyboardPageXml(std::string_view extra = {}, std::string_view picture = {}) {
     std::string xml =
         "<Window size=\"1200,600\"><VerticalLayout>"
         "<OvantisKeyboardDevice name=\"keyboard_page\">"
         "<SelectPanel name=\"keyboard_device_key_light\">";
-    xml += KeyButtonsXml();
+    xml += picture.empty() ? KeyButtonsXml() : std::string(picture);
     xml +=
         "</SelectPanel>"
         "<Label name=\"text_test\" visible=\"false\"/>";
@@ -94,7 +110,7 @@ protected:
             return std::make_unique<COvantisKeyboardDevice>(kb.backend);
         });
         ui.context.Language().Set("Key_Set", " -> ");
-        ASSERT_NE(ui.Show(KeyboardPageXml(pageExtra)), nullptr) << ui.builder.Error();
+        ASSERT_NE(ui.Show(KeyboardPageXml(pageExtra, picture)), nullptr) << ui.builder.Error();
         device = ui.Find<COvantisKeyboardDevice>("keyboard_page");
         ASSERT_NE(device, nullptr);
         device->SetDataFolder(data.Path());
@@ -151,6 +167,7 @@ protected:
 
     VirtualKeyboard kb;
     std::string pageExtra;  // set before SetUp: more of the page (KeyboardPageXml)
+    std::string picture;    // set before SetUp: the picture's buttons (KeyboardPageXml)
     test::TempDir data;
     ui::testing::HeadlessUi ui;
     COvantisKeyboardDevice* device = nullptr;

@@ -35,6 +35,8 @@ constexpr const char* kLayout = R"(
         LightImage="dot.png" KEYSETIMAGE="set.png" keyUnsetImage="unset.png"
         GmNameTextColor="#FF00FF" textcolor="#FF102030"/>
     <DeviceKeyButton name="key_1" float="true" pos="100,10,130,40"/>
+    <DeviceKeyButton name="key_2" float="true" pos="10,50,40,80" text="Shift" textcolor="#FFE4E7EC"
+        legendfont="2,1" layouts="us iso=10,50,25,80 jis=10,50,60,80" layouttext="jis=Sh"/>
     <Label name="legend" float="true" pos="200,150,260,170"/>
   </SelectPanel>
   <HandImgButton name="hand" height="30" normalimage="btn.png" hotimage="btn_hot.png"
@@ -179,6 +181,60 @@ TEST_F(PictureControlsTest, WithoutALightImageTheColourItselfShows) {
     RecordingCanvas darkCanvas;
     Painted(dot, &darkCanvas);
     EXPECT_TRUE(darkCanvas.Of(DrawCall::Kind::FillRound).empty());
+}
+
+TEST_F(PictureControlsTest, AKeyWithANewFunctionShowsItInTheAccentColourAndRepaintsAtOnce) {
+    CDeviceKeyButtonUI& key = Key(2);
+    auto texts = [&] {
+        RecordingCanvas canvas;
+        key.DoPaint(canvas, key.GetPos());
+        std::vector<std::pair<std::string, ui::Color>> out;
+        for (const DrawCall& call : canvas.Of(DrawCall::Kind::Text)) {
+            out.emplace_back(call.text, call.color);
+        }
+        return out;
+    };
+    using Texts = std::vector<std::pair<std::string, ui::Color>>;
+    EXPECT_EQ(texts(), (Texts{{"Shift", 0xFFE4E7ECu}}));
+
+    ui.host.invalidated.clear();
+    key.SetAssignedLegend("Play");
+    EXPECT_EQ(ui.host.invalidated, (std::vector<Rect>{key.GetPos()}));
+    EXPECT_EQ(texts(), (Texts{{"Play", 0xFF4C9EFFu}}));
+    EXPECT_EQ(key.CapText(), "Play");
+    EXPECT_EQ(key.GetFont(), -1);  // the legend's font only while it paints
+    ui.manager.AddFont(1, {.face = "Noto Sans", .size = 6});
+    ui.manager.AddFont(2, {.face = "Noto Sans", .size = 9});
+    auto fontOf = [&](std::string_view legend) {
+        key.SetAssignedLegend(legend);
+        RecordingCanvas canvas;
+        key.DoPaint(canvas, key.GetPos());
+        return canvas.Of(DrawCall::Kind::Text).at(0).font;
+    };
+    // A character large, a word small.
+    EXPECT_GT(fontOf("B").size, fontOf("Play").size);
+
+    key.SetAssignedLegend("");
+    EXPECT_EQ(texts(), (Texts{{"Shift", 0xFFE4E7ECu}}));
+    EXPECT_EQ(key.CapText(), "Shift");
+}
+
+TEST_F(PictureControlsTest, AKeyMovesToItsPlaceAndLegendInEachLayout) {
+    CDeviceKeyButtonUI& key = Key(2);
+    EXPECT_TRUE(key.ShowLayout("iso"));
+    EXPECT_EQ(key.GetFloatPos(), (Rect{10, 50, 25, 80}));
+    EXPECT_TRUE(key.ShowLayout("jis"));
+    EXPECT_EQ(key.GetFloatPos(), (Rect{10, 50, 60, 80}));
+    EXPECT_EQ(key.GetText(), "Sh");
+    EXPECT_TRUE(key.ShowLayout("us"));
+    EXPECT_EQ(key.GetFloatPos(), (Rect{10, 50, 40, 80}));
+    EXPECT_EQ(key.GetText(), "Shift");
+    // Not a key of that layout: it stays as it is.
+    EXPECT_FALSE(key.ShowLayout("abnt"));
+    EXPECT_EQ(key.GetFloatPos(), (Rect{10, 50, 40, 80}));
+    // A key that names no layouts is a key of every layout.
+    EXPECT_TRUE(Key(1).ShowLayout("jis"));
+    EXPECT_EQ(Key(1).GetFloatPos(), (Rect{100, 10, 130, 40}));
 }
 
 TEST_F(PictureControlsTest, AKeyChangedBackToItsDefaultLosesItsMarkerAtOnce) {

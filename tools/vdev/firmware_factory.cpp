@@ -33,6 +33,18 @@ bool ReadBool(const Json::Value& options, const char* key, bool& out, std::strin
     return true;
 }
 
+bool ReadLayout(const Json::Value& options, BoardLayout& out, std::string& error) {
+    if (!options.isMember("layout")) return true;
+    const Json::Value& value = options["layout"];
+    const auto layout = value.isString() ? BoardLayoutNamed(value.asString()) : std::nullopt;
+    if (!layout) {
+        error = "option layout must be us, iso or jis";
+        return false;
+    }
+    out = *layout;
+    return true;
+}
+
 bool OnlyKnownKeys(const Json::Value& options, std::initializer_list<const char*> known,
                    std::string& error) {
     for (const std::string& name : options.getMemberNames()) {
@@ -50,7 +62,7 @@ std::unique_ptr<Firmware> MakeKeyboardFromJson(const Json::Value& options, std::
     KeyboardOptions o;
     bool ok = OnlyKnownKeys(options,
                             {"vendorId", "productId", "version", "keyCount", "macroUnits",
-                             "profileCount", "hasFnKey", "receiverLinked", "effect"},
+                             "profileCount", "hasFnKey", "receiverLinked", "effect", "layout"},
                             error) &&
               ReadInt(options, "vendorId", 0, 0xFFFF, o.vendorId, error) &&
               ReadInt(options, "productId", 0, 0xFFFF, o.productId, error) &&
@@ -60,7 +72,8 @@ std::unique_ptr<Firmware> MakeKeyboardFromJson(const Json::Value& options, std::
               ReadInt(options, "profileCount", 1, 16, o.profileCount, error) &&
               ReadBool(options, "hasFnKey", o.hasFnKey, error) &&
               ReadBool(options, "receiverLinked", o.receiverLinked, error) &&
-              ReadInt(options, "effect", 0, 255, o.effect, error);
+              ReadInt(options, "effect", 0, 255, o.effect, error) &&
+              ReadLayout(options, o.layout, error);
     return ok ? MakeKeyboard(o) : nullptr;
 }
 

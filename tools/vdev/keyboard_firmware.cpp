@@ -60,9 +60,9 @@ KeyboardFirmware::KeyboardFirmware(KeyboardOptions options) : options_(options) 
     options_.profileCount = std::clamp(options_.profileCount, 1, kMaxProfiles);
     info_ = FactoryInfoBlock(options_, options_.keyCount, options_.profileCount);
     settings_ = FactorySettings(options_.profileCount, options_.effect);
-    factoryKeyTable_ = vdev::FactoryKeyTable(options_.keyCount, options_.hasFnKey);
+    factoryKeyTable_ = vdev::FactoryKeyTable(options_.keyCount, options_.hasFnKey, options_.layout);
     keyTable_ = factoryKeyTable_;
-    keyAux_ = FactoryKeyAuxTable(options_.keyCount, options_.hasFnKey);
+    keyAux_ = FactoryKeyAuxTable(options_.keyCount, options_.hasFnKey, options_.layout);
     macro_.assign(options_.macroUnits * kMacroUnitBytes, 0);
     lightFrame_.assign(keyTable_.size(), 0);
     lightStaging_.assign(keyTable_.size(), 0);
@@ -266,7 +266,7 @@ void KeyboardFirmware::FactoryReset(ReportSink& sink) {
 
 bool KeyboardFirmware::HasKey(int keyIndex) const {
     if (keyIndex < 0 || keyIndex >= kKeyIndexCount) return false;
-    const auto& matrix = FactoryMatrix();
+    const auto& matrix = FactoryMatrix(options_.layout);
     for (std::size_t q = 0; q < keyAux_.size() && q < matrix.size(); ++q) {
         if (keyAux_[q] != 0 && matrix[q] == keyIndex) return true;
     }

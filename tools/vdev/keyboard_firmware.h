@@ -28,6 +28,7 @@ struct KeyboardOptions {
     bool hasFnKey = true;        // the factory key table holds A0 01 00
     bool receiverLinked = true;  // command 0xAA answers 0xFF in byte 8
     int effect = -1;             // every profile's effect code, no colour cycle; -1: factory
+    BoardLayout layout = BoardLayout::kUs;  // the keys of the factory key table
 };
 
 class KeyboardFirmware : public Firmware {

@@ -1,5 +1,7 @@
 #include "tools/vdev/keyboard_layout.h"
 
+#include <span>
+
 namespace halvorn::vdev {
 
 namespace {
@@ -110,15 +112,47 @@ constexpr std::array<int16_t, kMatrixPositions> kMatrix = {
 };
 // clang-format on
 
+// What an ISO or JIS board wires differently from the US board above.
+struct Cell {
+    int position;
+    int16_t index;  // -1: no switch
+};
+constexpr int kNoSwitch = -1;
+constexpr int At(int row, int column) { return row * kMatrixColumns + column; }
+
+constexpr Cell kIsoCells[] = {
+    {At(3, 13), kNoSwitch},  // no US backslash
+    {At(4, 12), 62},         // non-US hash beside Enter
+    {At(5, 1), 102},         // non-US backslash beside left Shift
+};
+constexpr Cell kJisCells[] = {
+    {At(3, 13), kNoSwitch}, {At(4, 12), 62},  // the key left of Enter reports non-US hash
+    {At(0, 0), 79},         {At(0, 1), 80},   // Henkan, Muhenkan
+    {At(0, 2), 81},         {At(0, 3), 82},   // Lang1, Lang2
+    {At(0, 4), 83},         {At(0, 5), 100},  // Kana, Ro
+    {At(0, 6), 101},        {At(0, 7), 103},  // Yen, keypad comma
+};
+
+using Matrix = std::array<int16_t, kMatrixPositions>;
+
+constexpr Matrix WithCells(std::span<const Cell> cells) {
+    Matrix matrix = kMatrix;
+    for (const Cell& cell : cells) matrix[static_cast<std::size_t>(cell.position)] = cell.index;
+    return matrix;
+}
+
+constexpr Matrix kIsoMatrix = WithCells(kIsoCells);
+constexpr Matrix kJisMatrix = WithCells(kJisCells);
+
 int ClampKeyCount(int keyCount) {
     if (keyCount <= 0) return kMatrixPositions;
     return keyCount > kMaxKeyCount ? kMaxKeyCount : keyCount;
 }
 
 // The key index at position q of a table of the given shape, -1 for none.
-int KeyIndexAt(int position, bool hasFnKey) {
+int KeyIndexAt(int position, bool hasFnKey, BoardLayout layout) {
     if (position >= kMatrixPositions) return -1;
-    int index = kMatrix[static_cast<std::size_t>(position)];
+    int index = FactoryMatrix(layout)[static_cast<std::size_t>(position)];
     if (index == kFnKeyIndex && !hasFnKey) return -1;
     return index;
 }
@@ -136,24 +170,43 @@ KeyCode FactoryKeyCode(int keyIndex) {
     return kNoKeyCode;
 }
 
-const std::array<int16_t, kMatrixPositions>& FactoryMatrix() { return kMatrix; }
+std::optional<BoardLayout> BoardLayoutNamed(std::string_view name) {
+    if (name == "us") return BoardLayout::kUs;
+    if (name == "iso") return BoardLayout::kIso;
+    if (name == "jis") return BoardLayout::kJis;
+    return std::nullopt;
+}
 
-std::vector<uint8_t> FactoryKeyTable(int keyCount, bool hasFnKey) {
+const std::array<int16_t, kMatrixPositions>& FactoryMatrix(BoardLayout layout) {
+    switch (layout) {
+        case BoardLayout::kIso:
+            return kIsoMatrix;
+        case BoardLayout::kJis:
+            return kJisMatrix;
+        case BoardLayout::kUs:
+            break;
+    }
+    return kMatrix;
+}
+
+std::vector<uint8_t> FactoryKeyTable(int keyCount, bool hasFnKey, BoardLayout layout) {
     int n = ClampKeyCount(keyCount);
     std::vector<uint8_t> table;
     table.reserve(static_cast<std::size_t>(n) * 3);
     for (int q = 0; q < n; ++q) {
-        int index = KeyIndexAt(q, hasFnKey);
+        int index = KeyIndexAt(q, hasFnKey, layout);
         KeyCode code = index < 0 ? kNoKeyCode : FactoryKeyCode(index);
         table.insert(table.end(), {code.type, code.byte1, code.byte2});
     }
     return table;
 }
 
-std::vector<uint8_t> FactoryKeyAuxTable(int keyCount, bool hasFnKey) {
+std::vector<uint8_t> FactoryKeyAuxTable(int keyCount, bool hasFnKey, BoardLayout layout) {
     int n = ClampKeyCount(keyCount);
     std::vector<uint8_t> table(static_cast<std::size_t>(n), 0);
-    for (int q = 0; q < n; ++q) table[static_cast<std::size_t>(q)] = KeyIndexAt(q, hasFnKey) >= 0;
+    for (int q = 0; q < n; ++q) {
+        table[static_cast<std::size_t>(q)] = KeyIndexAt(q, hasFnKey, layout) >= 0;
+    }
     return table;
 }
 
