@@ -22,6 +22,7 @@
 #include "platform/hid/virtual_backend.h"
 #include "platform/ui/controls/layouts.h"
 #include "tests/support/profile_test_files.h"
+#include "tests/support/source_tree.h"
 #include "tests/support/ui_actions.h"
 #include "tests/support/virtual_keyboard.h"
 #include "tools/vdev/keyboard_firmware.h"
@@ -35,10 +36,6 @@ using namespace std::chrono_literals;
 constexpr std::size_t kProtocolSlot = 0;
 constexpr std::size_t kInputSlot = 1;
 
-std::filesystem::path RepoFolder() {
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
-}
-
 constexpr const char* kWindowXml =
     "<Window size=\"900,700\"><VerticalLayout>"
     "<HorizontalLayout name=\"device_select_layout\" height=\"64\"/>"
@@ -51,7 +48,7 @@ class DeviceListTest : public ::testing::Test, public loop::MessageTarget {
 protected:
     void SetUp() override {
         RegisterPictureControls(ui.context.Factory());
-        ui.context.SetSkinFolder(RepoFolder() / "skin");
+        ui.context.SetSkinFolder(halvorn::testing::SourceFolder() / "skin");
         ASSERT_NE(ui.Show(kWindowXml, {900, 700}), nullptr) << ui.builder.Error();
         target = ui.loop.AddTarget(this);
         list = std::make_unique<DeviceList>(DeviceListEnvironment{
@@ -60,8 +57,8 @@ protected:
             .backend = backend,
             .watcher = watcher,
             .dataRoot = data.Path(),
-            .defaultData = RepoFolder() / "DefaultData",
-            .skinFolder = RepoFolder() / "skin",
+            .defaultData = halvorn::testing::SourceFolder() / "DefaultData",
+            .skinFolder = halvorn::testing::SourceFolder() / "skin",
             .ownerWindow = target,
             .bringToFront = [this] { ++broughtToFront; },
         });

@@ -21,6 +21,7 @@
 #include "profile/keyboard_profiledata.h"
 #include "tests/support/keyboard_page.h"
 #include "tests/support/recording_prompts.h"
+#include "tests/support/source_tree.h"
 
 namespace halvorn {
 namespace {
@@ -36,10 +37,6 @@ constexpr std::size_t kKey6Byte = 20;
 constexpr std::size_t kWinFlagByte = 21;
 constexpr std::size_t kPollingByte = 22;
 
-std::filesystem::path SkinFolder() {
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "skin";
-}
-
 // What the main window does with the notifications of the shown page.
 struct SystemRouter : ui::INotifyUI {
     void Notify(ui::TNotifyUI& msg) override {
@@ -53,7 +50,7 @@ struct SystemRouter : ui::INotifyUI {
 class KeyboardSystemTest : public KeyboardPageTest {
 protected:
     KeyboardSystemTest() {
-        ui.context.SetSkinFolder(SkinFolder());
+        ui.context.SetSkinFolder(halvorn::testing::ShippedSkin());
         pageExtra =
             "<VerticalLayout width=\"760\">"
             "<Include source=\"XML/DeviceXml/keyboard_system.xml\"/></VerticalLayout>";

@@ -22,6 +22,7 @@
 #include "platform/ui/controls/option.h"
 #include "tests/support/keyboard_page.h"
 #include "tests/support/recording_prompts.h"
+#include "tests/support/source_tree.h"
 
 namespace halvorn {
 namespace {
@@ -32,10 +33,6 @@ using ui::testing::Leave;
 using ui::testing::PickComboItem;
 using ui::testing::PressKey;
 using ui::testing::TypeText;
-
-std::filesystem::path SkinFolder() {
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "skin";
-}
 
 // A second device page of another kind (a mouse), with its own lighting panel.
 class MousePage : public COvantisUSBDevice {
@@ -68,7 +65,7 @@ std::string PageXml() {
 class LightControlTest : public KeyboardPageTest, public ui::INotifyUI {
 protected:
     void SetUp() override {
-        ui.context.SetSkinFolder(SkinFolder());
+        ui.context.SetSkinFolder(halvorn::testing::ShippedSkin());
         RegisterPictureControls(ui.context.Factory());
         RegisterPanelControls(ui.context.Factory());
         ui.context.Factory().Register("OvantisKeyboardDevice", [this] {

@@ -23,6 +23,7 @@
 #include "platform/ui/menu.h"
 #include "platform/ui/ui_context.h"
 #include "platform/ui/window.h"
+#include "tests/support/source_tree.h"
 
 namespace halvorn::ui::gui_test {
 
@@ -113,7 +114,7 @@ private:
 };
 
 inline std::filesystem::path FixtureSkin() {
-    return std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures" / "skin";
+    return halvorn::testing::SourceFolder() / "tests" / "fixtures" / "skin";
 }
 
 // The fixture skin with its index and English texts.

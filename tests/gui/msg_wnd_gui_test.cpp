@@ -20,16 +20,13 @@
 #include "platform/ui/qt/qt_window_frame.h"
 #include "platform/ui/qt/qt_window_system.h"
 #include "tests/gui/gui_support.h"
+#include "tests/support/source_tree.h"
 
 namespace halvorn::gui_test {
 namespace {
 
 using ui::gui_test::App;
 using ui::gui_test::WaitUntil;
-
-std::filesystem::path RealSkin() {
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "skin";
-}
 
 std::filesystem::path PictureFolder() {
     const char* dir = std::getenv("HALVORN_SCREENSHOT_DIR");
@@ -54,9 +51,9 @@ class MsgWndOnScreen : public ::testing::Test {
 protected:
     MsgWndOnScreen() {
         App();
-        context_.SetSkinFolder(RealSkin());
-        context_.Resources().Load(RealSkin() / "res.xml");
-        context_.Language().LoadFile(RealSkin() / "lang" / "lan_en.xml");
+        context_.SetSkinFolder(halvorn::testing::ShippedSkin());
+        context_.Resources().Load(halvorn::testing::ShippedSkin() / "res.xml");
+        context_.Language().LoadFile(halvorn::testing::ShippedSkin() / "lang" / "lan_en.xml");
     }
     ~MsgWndOnScreen() override { ui::gui_test::Spin(20); }
 

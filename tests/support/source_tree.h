@@ -11,9 +11,9 @@
 
 namespace halvorn::testing {
 
-inline std::filesystem::path SourceFolder() {
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path();
-}
+// Given by the build, so that it holds however the compiler was handed the
+// file's path (ccache may make it relative to the build folder).
+inline std::filesystem::path SourceFolder() { return HALVORN_SOURCE_DIR; }
 inline std::filesystem::path ShippedSkin() { return SourceFolder() / "skin"; }
 inline std::filesystem::path ShippedDefaultData() { return SourceFolder() / "DefaultData"; }
 

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/fs/json_file.h"
+#include "tests/support/source_tree.h"
 #include "tools/vdev/keyboard_layout.h"
 
 namespace halvorn {
@@ -20,8 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path& DefaultDataDir() {
-    static const fs::path dir =
-        fs::path(__FILE__).parent_path().parent_path().parent_path() / "DefaultData";
+    static const fs::path dir = halvorn::testing::ShippedDefaultData();
     return dir;
 }
 

@@ -19,6 +19,7 @@
 #include "platform/ui/controls/option.h"
 #include "tests/support/file_dialogs_double.h"
 #include "tests/support/profile_test_files.h"
+#include "tests/support/source_tree.h"
 #include "tests/support/ui_actions.h"
 
 namespace halvorn {
@@ -31,10 +32,6 @@ using ui::testing::Wait;
 
 const auto kFixedTime =
     std::chrono::system_clock::time_point(std::chrono::milliseconds(1715000000120));
-
-fs::path SkinFolder() {
-    return fs::path(__FILE__).parent_path().parent_path().parent_path() / "skin";
-}
 
 // Answers questions from a queue (cancel when empty) and records every text.
 class RecordingPrompts : public IPrompts {
@@ -76,7 +73,7 @@ public:
 class Page {
 public:
     Page(const std::vector<fs::path>& folders, const fs::path& defaults, int type) {
-        ui.context.SetSkinFolder(SkinFolder());
+        ui.context.SetSkinFolder(halvorn::testing::ShippedSkin());
         RegisterPanelControls(ui.context.Factory());
         std::string xml = "<Window><VerticalLayout>";
         for (std::size_t i = 0; i < folders.size(); ++i) {

@@ -16,6 +16,7 @@
 #include "models/keyboard_keys.h"
 #include "platform/ui/builder.h"
 #include "platform/ui/container.h"
+#include "tests/support/source_tree.h"
 #include "tests/support/ui_actions.h"
 
 namespace halvorn {
@@ -28,10 +29,6 @@ constexpr int kKeyButtons = 126;  // indices with key assignments
 constexpr int kLights = keyboard::kKeyIndexCount;
 constexpr int kPictureWidth = 760;  // what the 800-pixel main window leaves for it
 constexpr int kPictureHeight = 260;
-
-std::filesystem::path SkinFolder() {
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "skin";
-}
 
 // The index after `prefix`, or -1.
 int IndexAfter(std::string_view text, std::string_view prefix) {
@@ -62,7 +59,7 @@ class KeyboardPageLayoutTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterPictureControls(ui_.context.Factory());
-        ui_.context.SetSkinFolder(SkinFolder());
+        ui_.context.SetSkinFolder(halvorn::testing::ShippedSkin());
         std::unique_ptr<CControlUI> root =
             builder_.Create("XML\\DeviceXml\\keyboarddevice.xml", &panels_, ui_.manager);
         ASSERT_TRUE(root) << builder_.Error();

@@ -13,6 +13,7 @@
 #include "platform/ui/controls/edit.h"
 #include "platform/ui/controls/option.h"
 #include "platform/ui/controls/slider.h"
+#include "tests/support/source_tree.h"
 #include "tests/support/ui_actions.h"
 
 namespace halvorn {
@@ -23,10 +24,6 @@ using ui::Rect;
 
 constexpr int kPageWidth = 760;
 constexpr int kPageHeight = 358;
-
-std::filesystem::path SkinFolder() {
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "skin";
-}
 
 std::vector<std::string> Numbered(const std::string& prefix) {
     std::vector<std::string> names;
@@ -45,7 +42,7 @@ bool Overlap(const Rect& a, const Rect& b) {
 
 TEST(KeyboardSystemLayoutTest, EveryControlIsThereAndFitsThePage) {
     ui::testing::HeadlessUi ui;
-    ui.context.SetSkinFolder(SkinFolder());
+    ui.context.SetSkinFolder(halvorn::testing::ShippedSkin());
     ui::CDialogBuilder builder;
     std::unique_ptr<CControlUI> root =
         builder.Create("XML\\DeviceXml\\keyboard_system.xml", nullptr, ui.manager);

@@ -10,6 +10,7 @@
 #include "controls/picture_controls.h"
 #include "platform/ui/controls/edit.h"
 #include "platform/ui/controls/list.h"
+#include "tests/support/source_tree.h"
 #include "tests/support/ui_actions.h"
 
 namespace halvorn {
@@ -20,8 +21,7 @@ namespace fs = std::filesystem;
 class ComboEditRowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ui.context.SetSkinFolder(fs::path(__FILE__).parent_path().parent_path().parent_path() /
-                                 "skin");
+        ui.context.SetSkinFolder(halvorn::testing::ShippedSkin());
         RegisterPictureControls(ui.context.Factory());
         ASSERT_NE(ui.Show("<Window><List name=\"list\">"
                           "<ComboEditContainerElement name=\"row\" height=\"30\" "

@@ -15,16 +15,13 @@
 #include "platform/ui/builder.h"
 #include "platform/ui/headless_window_system.h"
 #include "tests/support/profile_test_files.h"
+#include "tests/support/source_tree.h"
 #include "tests/support/ui_actions.h"
 
 namespace halvorn {
 namespace {
 
 namespace uit = ui::testing;
-
-std::filesystem::path RealSkin() {
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "skin";
-}
 
 // What the user saw while the message was up.
 struct Seen {
@@ -41,8 +38,8 @@ struct Seen {
 class MsgWndTest : public ::testing::Test {
 protected:
     MsgWndTest() : system_(loop_) {
-        UseSkin(RealSkin());
-        context_.Language().LoadFile(RealSkin() / "lang" / "lan_en.xml");
+        UseSkin(halvorn::testing::ShippedSkin());
+        context_.Language().LoadFile(halvorn::testing::ShippedSkin() / "lang" / "lan_en.xml");
         previousSink_ = SetTraceSink([this](std::string_view text) { traces_.emplace_back(text); });
     }
     ~MsgWndTest() override { SetTraceSink(previousSink_); }
@@ -239,7 +236,8 @@ TEST_F(MsgWndTest, AGivenTitleAndPlainTextShowAsWritten) {
 TEST_F(MsgWndTest, AKeyedTextFollowsALanguageSwitchWhileShown) {
     std::string after;
     WhileShown([&](CMsgWnd& window, ui::HeadlessFrame&) {
-        ASSERT_TRUE(context_.SwitchLanguage("cn", RealSkin() / "lang" / "lan_cn.xml"));
+        ASSERT_TRUE(
+            context_.SwitchLanguage("cn", halvorn::testing::ShippedSkin() / "lang" / "lan_cn.xml"));
         after = window.PaintManager().FindControl("MessageText")->GetText();
     });
     Ask();
