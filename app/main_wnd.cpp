@@ -18,6 +18,7 @@
 #include "panels/device_profile_ui.h"
 #include "panels/light/light_control_ui.h"
 #include "platform/fs/json_file.h"
+#include "platform/fs/temp_files.h"
 #include "platform/ipc/ipc_bus.h"
 #include "platform/settings/desktop_language.h"
 #include "platform/settings/settings_file.h"
@@ -73,6 +74,8 @@ void CMainWnd::Notify(ui::TNotifyUI& msg) {
         OnClick(msg);
     }
     RouteToPanels(msg);
+    // What the user did may have read a damaged file.
+    if (msg.type == "click" || msg.type == "itemselect") QueueDamageNotice();
     WindowImplBase::Notify(msg);
 }
 
@@ -96,6 +99,9 @@ void CMainWnd::OnWindowInit() {
         .pageMade = [this](COvantisUSBDevice& page) { WirePanels(page); },
         .visibleEntriesChanged = [this](int visible) { OfferSameMode(visible); },
     });
+    // Saves of an earlier run that was killed mid-write leave temporary files.
+    RemoveStaleTempFiles(env_.dataRoot);
+    if (!env_.settingsFile.empty()) RemoveStaleTempFiles(env_.settingsFile.parent_path(), 0);
     devices_->CreateStartPages();
     ShowWindow(false);
     // The window shows itself when the first scan ends (the instance message).
@@ -190,6 +196,10 @@ bool CMainWnd::RouteWhileAwake(uint32_t message, uintptr_t wParam, intptr_t lPar
     switch (message) {
         case message::kDeviceArrived:
             if (devices_) devices_->OnDeviceArrived(wParam);
+            QueueDamageNotice();  // the page read its files
+            return true;
+        case message::kFileDamage:
+            ShowDamageNotices();
             return true;
         case message::kDeviceRemoved:
             if (devices_) devices_->OnDeviceRemoved(wParam);
@@ -303,6 +313,7 @@ void CMainWnd::BringToFront() {
     Frame()->SetTopmost(true);
     SetTimer(kRaiseTimer, kRaiseMs);
     PaintManager().Invalidate();
+    QueueDamageNotice();
 }
 
 int CMainWnd::UiDpiFor(ui::Size screen) {

@@ -166,6 +166,9 @@ private:
     void EndApp();
     void OnPowerBroadcast(uintptr_t event);
     bool RouteWhileAwake(uint32_t message, uintptr_t wParam, intptr_t lParam);
+    // damage_notice.cpp: damaged files are told of once the window shows.
+    void QueueDamageNotice();
+    void ShowDamageNotices();
 
     MainWndEnvironment env_;
     DeviceWatcher watcher_;
@@ -185,6 +188,8 @@ private:
     // Device arrivals and removals (message, slot) that came while suspended;
     // replayed on resume, since the watcher reports each change only once.
     std::vector<std::pair<uint32_t, std::size_t>> heldDeviceChanges_;
+    bool damageNoticeQueued_ = false;
+    bool showingDamage_ = false;
     bool shutDown_ = false;
     bool ending_ = false;
 };
