@@ -29,13 +29,10 @@ std::string DamageNoticeText(const ui::LanguageTable& language, const FileDamage
     return FillMessageText(language.Text(key), damage.copy.string());
 }
 
-void CMainWnd::QueueDamageNotice() {
-    if (damageNoticeQueued_) return;
-    damageNoticeQueued_ = PostMessage(message::kFileDamage);
-}
+// Any thread: the posted message brings the notice to the loop thread.
+void CMainWnd::QueueDamageNotice() { PostMessage(message::kFileDamage); }
 
 void CMainWnd::ShowDamageNotices() {
-    damageNoticeQueued_ = false;
     // Kept until the window is on the screen; one notice at a time.
     if (showingDamage_ || IsDestroyed() || !IsVisible()) return;
     if (Frame() != nullptr && Frame()->IsMinimized()) return;

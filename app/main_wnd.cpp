@@ -23,6 +23,7 @@
 #include "platform/settings/desktop_language.h"
 #include "platform/settings/settings_file.h"
 #include "platform/trace/trace.h"
+#include "profile/file_damage.h"
 #include "windows/msg_wnd.h"
 
 namespace halvorn {
@@ -74,8 +75,6 @@ void CMainWnd::Notify(ui::TNotifyUI& msg) {
         OnClick(msg);
     }
     RouteToPanels(msg);
-    // What the user did may have read a damaged file.
-    if (msg.type == "click" || msg.type == "itemselect") QueueDamageNotice();
     WindowImplBase::Notify(msg);
 }
 
@@ -99,6 +98,7 @@ void CMainWnd::OnWindowInit() {
         .pageMade = [this](COvantisUSBDevice& page) { WirePanels(page); },
         .visibleEntriesChanged = [this](int visible) { OfferSameMode(visible); },
     });
+    SetFileDamageListener([this] { QueueDamageNotice(); });
     // Saves of an earlier run that was killed mid-write leave temporary files.
     RemoveStaleTempFiles(env_.dataRoot);
     if (!env_.settingsFile.empty()) RemoveStaleTempFiles(env_.settingsFile.parent_path(), 0);
@@ -196,7 +196,6 @@ bool CMainWnd::RouteWhileAwake(uint32_t message, uintptr_t wParam, intptr_t lPar
     switch (message) {
         case message::kDeviceArrived:
             if (devices_) devices_->OnDeviceArrived(wParam);
-            QueueDamageNotice();  // the page read its files
             return true;
         case message::kFileDamage:
             ShowDamageNotices();
@@ -525,6 +524,7 @@ void CMainWnd::Inform(std::string_view textId, std::optional<int> arg) {
 void CMainWnd::Shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
+    SetFileDamageListener({});
     KillTimer(kGameLightTimer);
     if (hook_) hook_->Uninstall();  // the keyboard goes back to the desktop first
     watcher_.Stop();                // gives up a report in flight at once

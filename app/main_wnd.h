@@ -166,7 +166,8 @@ private:
     void EndApp();
     void OnPowerBroadcast(uintptr_t event);
     bool RouteWhileAwake(uint32_t message, uintptr_t wParam, intptr_t lParam);
-    // damage_notice.cpp: damaged files are told of once the window shows.
+    // damage_notice.cpp: damaged files are told of as they are found, once
+    // the window shows.
     void QueueDamageNotice();
     void ShowDamageNotices();
 
@@ -188,7 +189,6 @@ private:
     // Device arrivals and removals (message, slot) that came while suspended;
     // replayed on resume, since the watcher reports each change only once.
     std::vector<std::pair<uint32_t, std::size_t>> heldDeviceChanges_;
-    bool damageNoticeQueued_ = false;
     bool showingDamage_ = false;
     bool shutDown_ = false;
     bool ending_ = false;

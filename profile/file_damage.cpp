@@ -13,6 +13,7 @@ namespace {
 struct DamageLog {
     std::mutex lock;
     std::vector<FileDamage> pending;
+    std::function<void()> listener;
 };
 
 DamageLog& Log() {
@@ -34,9 +35,14 @@ bool KeepDamagedFile(DamagedFile kind, const std::filesystem::path& file) {
     FileDamage damage{kind, file, BrokenCopyPath(file)};
     Trace("damaged file kept as " + damage.copy.string());
     DamageLog& log = Log();
-    std::lock_guard guard(log.lock);
-    std::erase_if(log.pending, [&](const FileDamage& old) { return old.file == file; });
-    log.pending.push_back(std::move(damage));
+    std::function<void()> listener;
+    {
+        std::lock_guard guard(log.lock);
+        std::erase_if(log.pending, [&](const FileDamage& old) { return old.file == file; });
+        log.pending.push_back(std::move(damage));
+        listener = log.listener;
+    }
+    if (listener) listener();
     return true;
 }
 
@@ -44,6 +50,12 @@ std::vector<FileDamage> TakeFileDamage() {
     DamageLog& log = Log();
     std::lock_guard guard(log.lock);
     return std::exchange(log.pending, {});
+}
+
+void SetFileDamageListener(std::function<void()> listener) {
+    DamageLog& log = Log();
+    std::lock_guard guard(log.lock);
+    log.listener = std::move(listener);
 }
 
 }  // namespace halvorn

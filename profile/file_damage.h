@@ -11,6 +11,7 @@
 // readers (profile lists, macro stores, profile objects); any thread.
 
 #include <filesystem>
+#include <functional>
 #include <vector>
 
 namespace halvorn {
@@ -36,5 +37,9 @@ bool KeepDamagedFile(DamagedFile kind, const std::filesystem::path& file);
 
 // The damage recorded since the last call, oldest first, one record a file.
 std::vector<FileDamage> TakeFileDamage();
+
+// Called after each new record, on the thread that found the damage (any);
+// empty: nobody listens. Whoever tells the user takes the records from there.
+void SetFileDamageListener(std::function<void()> listener);
 
 }  // namespace halvorn

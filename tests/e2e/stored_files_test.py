@@ -28,7 +28,7 @@ kDefaultProfile = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
 kMessageSize = (400, 196)
 kMessageOk = (200, 164)
 # The profile combo of the keyboard page, in the main window's coordinates.
-kProfileCombo = (640, 106)
+kProfileCombo = (210, 160)
 # Where the tabs' panels show under the picture.
 kPanelBand = (21, 420, 779, 560)
 
@@ -87,8 +87,12 @@ def damaged_profile_list_is_rebuilt(emulator, start):
 
     program = start()
     window = program.wait_shown(kStartTimeout)
+    plugged = time.monotonic()
     emulator.plug_keyboard()
     message = message_window(program, window)
+    # The keyboard's page comes up and reads the keyboard; then the user answers.
+    program.wait_trace(r"notify tabselect device_switch", kDeviceTimeout, since=plugged)
+    time.sleep(1.0)
     copy = os.path.join(folder, "ProfileList.ini.broken")
     told = [text for _, text in program.traces() if "damaged file notice" in text]
     if len(told) != 1 or copy not in told[0]:
@@ -97,11 +101,19 @@ def damaged_profile_list_is_rebuilt(emulator, start):
         if f.read() != damaged:
             raise Failure("the damaged list was not kept as it was")
 
+    # The list on disk holds every profile, each under its own name.
+    with open(os.path.join(folder, "ProfileList.ini"), encoding="utf-8") as f:
+        listed = [entry["profilename"] for entry in json.load(f)["profilelist"]]
+    if listed != names:
+        raise Failure(f"the rebuilt list holds {listed}, not {names}")
+
+    if os.path.exists(stale) or not os.path.exists(live):
+        raise Failure("the temporary file of the ended save stayed, or the running one went")
+
     e2e.click(message, *kMessageOk)
     wait_until("the message window to close", lambda: not e2e.mapped(message), kDeviceTimeout)
 
     # The window takes input again: a tab switches the panel under the picture.
-    time.sleep(1.0)  # the page reads the keyboard once its entry shows
     before = panel_band(window)
     clicked = time.monotonic()
     e2e.click(window, *e2e.kTabs["keys"])
@@ -112,19 +124,12 @@ def damaged_profile_list_is_rebuilt(emulator, start):
     except Failure as failure:
         raise Failure(f"the tab did not switch after the message closed: {failure}")
 
-    # Every profile in the combo, and in the list on disk.
+    # Every profile in the combo.
     _, _, _, height = e2e.open_list(program, window, *kProfileCombo)
     if height // e2e.kListItemHeight != len(names):
         raise Failure(f"the profile combo lists {height // e2e.kListItemHeight} profiles, "
                       f"not {len(names)}")
     e2e.run("xdotool", "key", "Escape")
-    with open(os.path.join(folder, "ProfileList.ini"), encoding="utf-8") as f:
-        listed = [entry["profilename"] for entry in json.load(f)["profilelist"]]
-    if listed != names:
-        raise Failure(f"the rebuilt list holds {listed}, not {names}")
-
-    if os.path.exists(stale) or not os.path.exists(live):
-        raise Failure("the temporary file of the ended save stayed, or the running one went")
     # Told once: not again for the reads that followed.
     told = [text for _, text in program.traces() if "damaged file notice" in text]
     if len(told) != 1:

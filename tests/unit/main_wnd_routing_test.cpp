@@ -24,6 +24,7 @@
 #include "platform/ui/tray_icon.h"
 #include "platform/ui/ui_context.h"
 #include "profile/file_damage.h"
+#include "profile/macro_store.h"
 #include "tests/support/fake_input_capture.h"
 #include "tests/support/profile_test_files.h"
 #include "tests/support/source_tree.h"
@@ -283,15 +284,26 @@ TEST_F(MainWndRoutingTest, ADamagedProfileListIsToldOnceTheWindowShowsAndNotAgai
     EXPECT_EQ(told[0].find("%s"), std::string::npos) << told[0];
     EXPECT_FALSE(std::filesystem::exists(stale));
 
-    // Shown again, and at the next start: nothing new to tell.
+    // Shown again: nothing new to tell.
     ClickTray();
     ClickTray();
     loop.RunPending();
+    EXPECT_EQ(told.size(), 1u);
+
+    // Damage found while the window shows is told at once.
+    test::WriteText(folder / "macro.config", "[ damaged");
+    EXPECT_EQ(MacroStore(folder).Count(), 0);
+    loop.RunPending();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_NE(told[1].find((folder / "macro.config.broken").string()), std::string::npos)
+        << told[1];
+
+    // The next start: nothing new.
     window->Shutdown();
     window.reset();
     Open({1366, 768});
     loop.RunPending();
-    EXPECT_EQ(told.size(), 1u);
+    EXPECT_EQ(told.size(), 2u);
     const std::string list = test::ReadText(folder / "ProfileList.ini");
     EXPECT_NE(list.find("\"Game\""), std::string::npos) << list;
     EXPECT_NE(list.find("\"Work\""), std::string::npos) << list;
