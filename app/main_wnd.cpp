@@ -19,10 +19,12 @@
 #include "panels/keyset/key_set_control_ui.h"
 #include "panels/light/light_control_ui.h"
 #include "platform/fs/json_file.h"
+#include "platform/fs/temp_files.h"
 #include "platform/ipc/ipc_bus.h"
 #include "platform/settings/desktop_language.h"
 #include "platform/settings/settings_file.h"
 #include "platform/trace/trace.h"
+#include "profile/file_damage.h"
 #include "windows/msg_wnd.h"
 
 namespace halvorn {
@@ -97,6 +99,10 @@ void CMainWnd::OnWindowInit() {
         .pageMade = [this](COvantisUSBDevice& page) { WirePanels(page); },
         .visibleEntriesChanged = [this](int visible) { OfferSameMode(visible); },
     });
+    SetFileDamageListener([this] { QueueDamageNotice(); });
+    // Saves of an earlier run that was killed mid-write leave temporary files.
+    RemoveStaleTempFiles(env_.dataRoot);
+    if (!env_.settingsFile.empty()) RemoveStaleTempFiles(env_.settingsFile.parent_path(), 0);
     devices_->CreateStartPages();
     ShowWindow(false);
     // The window shows itself when the first scan ends (the instance message).
@@ -191,6 +197,9 @@ bool CMainWnd::RouteWhileAwake(uint32_t message, uintptr_t wParam, intptr_t lPar
     switch (message) {
         case message::kDeviceArrived:
             if (devices_) devices_->OnDeviceArrived(wParam);
+            return true;
+        case message::kFileDamage:
+            ShowDamageNotices();
             return true;
         case message::kDeviceRemoved:
             if (devices_) devices_->OnDeviceRemoved(wParam);
@@ -304,6 +313,7 @@ void CMainWnd::BringToFront() {
     Frame()->SetTopmost(true);
     SetTimer(kRaiseTimer, kRaiseMs);
     PaintManager().Invalidate();
+    QueueDamageNotice();
 }
 
 int CMainWnd::UiDpiFor(ui::Size screen) {
@@ -544,6 +554,7 @@ Answer CMainWnd::Ask(std::string_view textId) {
 void CMainWnd::Shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
+    SetFileDamageListener({});
     KillTimer(kGameLightTimer);
     if (hook_) hook_->Uninstall();  // the keyboard goes back to the desktop first
     watcher_.Stop();                // gives up a report in flight at once

@@ -173,6 +173,10 @@ private:
     bool SettleKeyEdits();
     void OnPowerBroadcast(uintptr_t event);
     bool RouteWhileAwake(uint32_t message, uintptr_t wParam, intptr_t lParam);
+    // damage_notice.cpp: damaged files are told of as they are found, once
+    // the window shows.
+    void QueueDamageNotice();
+    void ShowDamageNotices();
 
     MainWndEnvironment env_;
     DeviceWatcher watcher_;
@@ -192,6 +196,7 @@ private:
     // Device arrivals and removals (message, slot) that came while suspended;
     // replayed on resume, since the watcher reports each change only once.
     std::vector<std::pair<uint32_t, std::size_t>> heldDeviceChanges_;
+    bool showingDamage_ = false;
     bool shutDown_ = false;
     bool ending_ = false;
 };

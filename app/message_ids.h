@@ -69,6 +69,7 @@ inline constexpr uint32_t kTrayIcon = kUser + 1;      // 1025: icon id / mouse m
 inline constexpr uint32_t kHookControl = kUser + 30;  // 1054: 1 install, 0 remove hooks
 inline constexpr uint32_t kMenuClick = kUser + 121;   // 1145: chosen menu item record
 inline constexpr uint32_t kDpiTrace = kUser + 200;    // 1224: trace only
+inline constexpr uint32_t kFileDamage = kUser + 201;  // 1225: tell of damaged files, posted
 inline constexpr uint32_t kShowProgress = 3072;
 inline constexpr uint32_t kSetLanguage = 3089;    // language index / 0
 inline constexpr uint32_t kDeviceArrived = 3090;  // slot index / 0, blocking send

@@ -1,18 +1,12 @@
 #include "profile/macro_store.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <system_error>
 #include <utility>
 
 #include "platform/fs/file_name.h"
 #include "platform/fs/json_file.h"
-#include "platform/fs/unique_fd.h"
 #include "platform/trace/trace.h"
 #include "profile/json_fields.h"
 #include "profile/text_utils.h"
@@ -36,28 +30,6 @@ int EntryCount(const Json::Value& doc) {
 
 const Json::Value& EntryValue(const Json::Value& doc, int index) {
     return doc[kEntries][static_cast<Json::ArrayIndex>(index)];
-}
-
-// The text goes to a temporary file beside `path` that is flushed and renamed
-// over it, so a failure never leaves a truncated file.
-bool WriteTextFile(const fs::path& path, const std::string& text) {
-    fs::path temp = path;
-    temp += ".tmp-" + std::to_string(::getpid());
-    UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-    if (!fd) return false;
-    std::size_t written = 0;
-    bool ok = true;
-    while (ok && written < text.size()) {
-        ssize_t n = ::write(fd.Get(), text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) written += static_cast<std::size_t>(n);
-    }
-    ok = ok && ::fsync(fd.Get()) == 0;
-    fd.Reset();
-    ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) std::remove(temp.c_str());
-    return ok;
 }
 
 Json::Value EmptyMacro(const std::string& name, const std::string& identifier) {
@@ -116,7 +88,7 @@ MacroStore::MacroStore(fs::path dataFolder, std::string indexFileName, Clock clo
     : dataFolder_(std::move(dataFolder)),
       indexFileName_(std::move(indexFileName)),
       clock_(clock ? std::move(clock) : Clock(&std::chrono::system_clock::now)),
-      document_(dataFolder_ / indexFileName_, kEntries, "macro index") {}
+      document_(dataFolder_ / indexFileName_, kEntries, DamagedFile::kMacroIndex) {}
 
 fs::path MacroStore::MacroPath(const std::string& identifier) const {
     return dataFolder_ / (identifier + ".mac");
@@ -125,9 +97,21 @@ fs::path MacroStore::MacroPath(const std::string& identifier) const {
 Json::Value MacroStore::Load() {
     Json::Value doc = document_.Load();
     if (document_.IsList(doc)) return doc;
-    // A fresh index; other members of a readable document are kept.
+    // The index is lost, the macros are not: each ".mac" file is listed again
+    // under its own name. Other members of a readable document are kept.
     if (!doc.isObject()) doc = Json::Value(Json::objectValue);
-    doc[kEntries] = Json::Value(Json::arrayValue);
+    Json::Value& entries = doc[kEntries] = Json::Value(Json::arrayValue);
+    for (const ListedFile& file : FilesToList(dataFolder_, ".mac", kName)) {
+        Json::Value entry(Json::objectValue);
+        entry[kName] = file.name;
+        entry[kGuid] = file.id;
+        entries.append(entry);
+    }
+    if (!entries.empty() || document_.BrokenOnDisk()) {
+        Trace("macro index rebuilt from " + std::to_string(entries.size()) + " macro files in " +
+              dataFolder_.string());
+        if (!document_.Store(doc)) document_.Remember(doc);
+    }
     return doc;
 }
 

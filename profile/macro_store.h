@@ -9,8 +9,10 @@
 //
 // The index is re-read before every change and written right after it; when
 // it has become unreadable since it was last read, the last good index is
-// used instead (and written by the next change), and a file that cannot be
-// parsed is kept as "<index>.broken" before it is replaced.
+// written over it. An index that is missing or broken at its first read is
+// rebuilt from the ".mac" files of the folder, in the order they were made.
+// A file that cannot be parsed is kept as "<index>.broken" (and reported)
+// before it is replaced.
 //
 // An entry whose identifier is not a plain file name ("../x", "a/b", empty,
 // over long) is listed, but every operation on it is refused and no file is

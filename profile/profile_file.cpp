@@ -4,6 +4,7 @@
 
 #include "platform/fs/json_file.h"
 #include "platform/trace/trace.h"
+#include "profile/file_damage.h"
 #include "profile/json_fields.h"
 
 namespace halvorn {
@@ -64,7 +65,10 @@ Json::Value LoadProfileElement(const std::filesystem::path& path,
     Json::Value profile = fallback.isObject() ? fallback : Json::Value();
 
     if (path.lexically_normal() == defaultPath.lexically_normal()) return profile;
-    if (!doc.keepable) KeepBrokenCopy(path);
+    if (!doc.keepable && !KeepDamagedFile(DamagedFile::kProfile, path)) {
+        Trace("the damaged profile is not replaced: no copy of it " + path.string());
+        return profile;
+    }
     PlaceElement(doc.root, profile, deviceIndex);
     if (!WriteJsonFile(path, doc.root)) Trace("profile repair not written: " + path.string());
     return profile;
@@ -73,7 +77,7 @@ Json::Value LoadProfileElement(const std::filesystem::path& path,
 bool StoreProfileElement(const std::filesystem::path& path, const Json::Value& value,
                          Json::ArrayIndex deviceIndex) {
     ProfileDocument doc = ReadProfileDocument(path);
-    if (!doc.keepable) KeepBrokenCopy(path);
+    if (!doc.keepable && !KeepDamagedFile(DamagedFile::kProfile, path)) return false;
     PlaceElement(doc.root, value, deviceIndex);
     return WriteJsonFile(path, doc.root);
 }

@@ -23,7 +23,9 @@ Json::Value ParseJsonFile(const std::filesystem::path& path);
 //
 // A file that cannot be kept as it is (not valid JSON, not an object, a
 // "Device" that is not an array) is copied to `path` + ".broken" before the
-// repair overwrites it, so a hand-edited profile with a typo is not lost.
+// repair overwrites it, so a hand-edited profile with a typo is not lost,
+// and the damage is reported (file_damage.h). When no copy can be made the
+// file is left as it is and the defaults serve from memory.
 //
 // Loading the default profile file itself (a factory reset) never writes: the
 // defaults ship with the program and are not the user's to repair.

@@ -81,7 +81,7 @@ ProfileList::ProfileList(fs::path dataFolder, fs::path defaultProfilePath, int d
       defaultProfilePath_(std::move(defaultProfilePath)),
       deviceType_(deviceType),
       clock_(clock ? std::move(clock) : Clock(&std::chrono::system_clock::now)),
-      document_(dataFolder_ / kListFileName, kEntries, "profile list") {}
+      document_(dataFolder_ / kListFileName, kEntries, DamagedFile::kProfileList) {}
 
 fs::path ProfileList::ProfilePath(const std::string& uuid) const {
     return dataFolder_ / (uuid + ".Json");
@@ -136,6 +136,21 @@ ProfileResult ProfileList::AppendProfile(Json::Value& list, const std::string& n
     return ProfileResult::kDone;
 }
 
+// The list lost, the profiles are not: each profile file of the folder is
+// listed again under its own name.
+Json::Value ProfileList::RecoveredEntries() const {
+    Json::Value entries(Json::arrayValue);
+    for (const ListedFile& file : FilesToList(dataFolder_, ".Json", kName)) {
+        Json::Value entry(Json::objectValue);
+        entry[kName] = file.name;
+        entry[kUuid] = file.id;
+        entry["profileislink"] = 0;
+        entry["profilelinkmame"] = "";
+        entries.append(entry);
+    }
+    return entries;
+}
+
 void ProfileList::TakeSelection(const Json::Value& list, int index) {
     selected_ = index;
     currentUuid_ = ReadString(EntryValue(list, index), kUuid);
@@ -158,10 +173,17 @@ ProfileResult ProfileList::Init() {
     ProfileResult result = ProfileResult::kDone;
 
     if (EntryCount(list) == 0) {
-        // A fresh list; other members of a readable document are kept.
+        // Other members of a readable document are kept.
         if (!list.isObject()) list = Json::Value(Json::objectValue);
-        list[kEntries] = Json::Value(Json::arrayValue);
-        result = AppendProfile(list, "profile1", DefaultProfile(), true);
+        list[kEntries] = RecoveredEntries();
+        if (EntryCount(list) > 0) {
+            Trace("profile list rebuilt from " + std::to_string(EntryCount(list)) +
+                  " profile files in " + dataFolder_.string());
+            list[kSelect] = 0;
+            if (!document_.Store(list)) result = ProfileResult::kWriteFailed;
+        } else {
+            result = AppendProfile(list, "profile1", DefaultProfile(), true);
+        }
         document_.Remember(list);  // usable for this run even when it could not be written
     }
 

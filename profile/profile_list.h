@@ -9,9 +9,10 @@
 // The list file is re-read before every change and written right after it,
 // so members this program does not know survive and the file always matches
 // what Names() reports. When the file has become unreadable since it was last
-// read, the last good list is used instead (and written by the next change);
-// a file that cannot be parsed is kept as "ProfileList.ini.broken" before it
-// is replaced. The data folder itself is made by the caller (CreateFolder).
+// read, the last good list is written over it; at the first read the list is
+// rebuilt from the profile files instead. A file that cannot be parsed is
+// kept as "ProfileList.ini.broken" (and reported) before it is replaced. The data folder itself is
+// made by the caller (CreateFolder).
 //
 // An entry whose UUID is not a plain file name ("../x", "a/b", empty, over
 // long) is kept in the list and shown, but it is never selected and no file
@@ -72,11 +73,13 @@ public:
     ProfileList(std::filesystem::path dataFolder, std::filesystem::path defaultProfilePath,
                 int deviceType, Clock clock = {});
 
-    // Reads the list, or starts a fresh one holding "profile1" (with its
-    // profile file made from the defaults) when the file is missing, broken
-    // or empty, then selects "profileselect". When no entry is usable a new
-    // profile is added and selected, keeping the others. The selection is
-    // set up even when a write fails (kWriteFailed).
+    // Reads the list, then selects "profileselect". A list file that is
+    // missing, broken or empty is rebuilt from the profile files of the
+    // folder, each under the name stored in it (or its UUID), and the first
+    // is selected; only a folder without profile files starts a fresh list
+    // holding "profile1" (with its profile file made from the defaults). When no entry is usable a
+    // new profile is added and selected, keeping the others. The selection is set up even when a
+    // write fails (kWriteFailed).
     ProfileResult Init();
 
     // Selects entry `index`, makes its UUID current and stores
@@ -136,6 +139,7 @@ private:
     };
 
     Json::Value DefaultProfile() const;
+    Json::Value RecoveredEntries() const;
     std::filesystem::path ProfilePath(const std::string& uuid) const;
     std::string NewUuid(const Json::Value& list) const;
     ProfileResult AppendProfile(Json::Value& list, const std::string& name, Json::Value profile,

@@ -170,6 +170,27 @@ std::string FormatMessageText(std::string_view format, long long value) {
     return out;
 }
 
+std::string FillMessageText(std::string_view format, std::string_view value) {
+    std::string out;
+    out.reserve(format.size() + value.size());
+    bool filled = false;
+    for (size_t i = 0; i < format.size(); ++i) {
+        const char c = format[i];
+        const char next = i + 1 < format.size() ? format[i + 1] : '\0';
+        if (c == '%' && next == '%') {
+            out += '%';
+            ++i;
+        } else if (c == '%' && !filled && next == 's') {
+            out += value;
+            filled = true;
+            ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 int ShowFormattedMessage(const MessageEnv& env, ui::WindowImplBase* parent, std::string_view key,
                          long long value, int dpi) {
     if (!env.context.Language().Has(key)) Trace("msgwnd: no text for " + std::string(key));

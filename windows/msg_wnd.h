@@ -91,6 +91,10 @@ int ShowMessage(ui::WindowImplBase& parent, std::string_view title, std::string_
 // as it is.
 std::string FormatMessageText(std::string_view format, long long value);
 
+// `format` (a translated text) with its first text placeholder ("%s")
+// replaced by `value` and "%%" by "%"; nothing else is interpreted, as above.
+std::string FillMessageText(std::string_view format, std::string_view value);
+
 // The message of `key` with its integer filled in, confirm button only: how
 // callers report a failure code ("message_text_16").
 int ShowFormattedMessage(const MessageEnv& env, ui::WindowImplBase* parent, std::string_view key,

@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 
+#include "platform/fs/temp_files.h"
 #include "platform/fs/unique_fd.h"
 #include "platform/trace/trace.h"
 
@@ -54,45 +55,49 @@ std::string StyledJsonText(const Json::Value& value) {
     return Json::writeString(builder, value) + "\n";
 }
 
-bool WriteJsonFile(const std::filesystem::path& path, const Json::Value& value) {
-    const std::string text = StyledJsonText(value);
-    std::filesystem::path temp = path;
-    temp += ".tmp-" + std::to_string(::getpid());
-
+bool WriteTextFile(const std::filesystem::path& path, const std::string& text) {
+    const std::filesystem::path temp = TempFileFor(path);
     UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (!fd) return false;
     std::size_t written = 0;
-    while (written < text.size()) {
+    bool ok = true;
+    while (ok && written < text.size()) {
         ssize_t n = ::write(fd.Get(), text.data() + written, text.size() - written);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            fd.Reset();
-            std::remove(temp.c_str());
-            return false;
-        }
-        written += static_cast<std::size_t>(n);
+        ok = n > 0;
+        if (ok) written += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd.Get()) != 0) {
-        fd.Reset();
-        std::remove(temp.c_str());
-        return false;
-    }
+    ok = ok && ::fsync(fd.Get()) == 0;
     fd.Reset();
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
+    ok = ok && std::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) std::remove(temp.c_str());
+    return ok;
 }
 
-void KeepBrokenCopy(const std::filesystem::path& path) {
-    std::filesystem::path backup = path;
-    backup += ".broken";
+bool WriteJsonFile(const std::filesystem::path& path, const Json::Value& value) {
+    return WriteTextFile(path, StyledJsonText(value));
+}
+
+std::filesystem::path BrokenCopyPath(const std::filesystem::path& path) {
+    std::filesystem::path copy = path;
+    copy += ".broken";
+    return copy;
+}
+
+BrokenCopy KeepBrokenCopy(const std::filesystem::path& path) {
+    const std::filesystem::path backup = BrokenCopyPath(path);
     std::error_code error;
+    if (std::filesystem::is_regular_file(backup, error)) {
+        std::string text = ReadJsonFile(path);
+        if (!text.empty() && text == ReadJsonFile(backup)) return BrokenCopy::kAlreadyKept;
+    }
     std::filesystem::copy_file(path, backup, std::filesystem::copy_options::overwrite_existing,
                                error);
-    if (error)
+    if (error) {
         Trace("cannot keep the unreadable file as " + backup.string() + ": " + error.message());
+        return BrokenCopy::kFailed;
+    }
+    return BrokenCopy::kKept;
 }
 
 }  // namespace halvorn

@@ -308,5 +308,54 @@ TEST_F(MacroStoreTest, AFreshIndexKeepsABrokenFileAside) {
     EXPECT_TRUE(fs::exists(aside));
 }
 
+TEST_F(MacroStoreTest, ALostIndexIsRebuiltFromTheMacroFilesInTheOrderTheyWereMade) {
+    // Identifiers are creation times: their order is the macros' numbers.
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"2024_03_05_14_07_09_042", R"({"MacroName": "Jump", "Events": []})"},
+        {"2023_12_31_23_59_59_999", R"({"MacroName": "Reload", "Events": []})"},
+        {"2024_04_01_00_00_00_000", R"({"MacroName": "jump", "Events": []})"},
+        {"2024_05_01_00_00_00_000", R"({"Events": []})"},
+    };
+    const Names rebuilt = {"Reload", "Jump", "jump(1)", "2024_05_01_00_00_00_000"};
+    struct Case {
+        const char* text;  // of the index; null: none
+        bool keptAside;
+    };
+    for (const Case& c :
+         {Case{"[ broken", true}, Case{nullptr, false}, Case{R"({"MacroInfo": 5})", true}}) {
+        const std::string label = c.text ? c.text : "(no index)";
+        fs::remove_all(data_);
+        fs::create_directories(data_);
+        for (const auto& [id, text] : files) std::ofstream(MacFile(id)) << text;
+        std::ofstream(data_ / "2022_01_01_00_00_00_000.Json") << "{}";
+        std::ofstream(data_ / "2022_01_01_00_00_00_000.mac.broken") << "{";
+        if (c.text) std::ofstream(IndexFile()) << c.text;
+        // The third macro's events, to see that numbers lead to their files.
+        Json::Value third = ReadJsonValue(MacFile("2024_04_01_00_00_00_000"));
+        third["Events"].append(MacroEventToJson(kEvents[2]));
+        ASSERT_TRUE(WriteJsonFile(MacFile("2024_04_01_00_00_00_000"), third));
+
+        MacroStore store = MakeStore();
+        EXPECT_EQ(store.Names(), rebuilt) << label;
+        EXPECT_EQ(store.Read(2), std::vector<MacroEvent>{kEvents[2]}) << label;
+        const Json::Value index = ReadJsonValue(IndexFile());
+        ASSERT_EQ(index["MacroInfo"].size(), rebuilt.size()) << label;
+        EXPECT_EQ(index["MacroInfo"][0]["Guid"].asString(), "2023_12_31_23_59_59_999") << label;
+        EXPECT_EQ(MakeStore().Names(), rebuilt) << label;
+        fs::path aside = IndexFile();
+        aside += ".broken";
+        EXPECT_EQ(fs::exists(aside), c.keptAside) << label;
+        if (c.keptAside) {
+            EXPECT_EQ(ReadJsonFile(aside), c.text) << label;
+        }
+    }
+}
+
+TEST_F(MacroStoreTest, NoIndexAndNoMacroFilesWritesNothing) {
+    MacroStore store = MakeStore();
+    EXPECT_EQ(store.Count(), 0);
+    EXPECT_FALSE(fs::exists(IndexFile()));
+}
+
 }  // namespace
 }  // namespace halvorn

@@ -1,6 +1,6 @@
 // The main window on the headless window system and the fake loop, with the
 // program's skin and no devices: the UI scale from the screen size, the
-// language switch and the suspended state.
+// language switch, the suspended state and the notice of damaged files.
 
 #include "app/main_wnd.h"
 
@@ -23,9 +23,12 @@
 #include "platform/ui/headless_window_system.h"
 #include "platform/ui/tray_icon.h"
 #include "platform/ui/ui_context.h"
+#include "profile/file_damage.h"
+#include "profile/macro_store.h"
 #include "tests/support/fake_input_capture.h"
 #include "tests/support/profile_test_files.h"
 #include "tests/support/source_tree.h"
+#include "tests/support/ui_actions.h"
 
 namespace halvorn {
 namespace {
@@ -42,6 +45,7 @@ protected:
         context.SetSkinFolder(testing::ShippedSkin());
         context.Resources().Load(testing::ShippedSkin() / "res.xml");
         std::filesystem::create_directories(data.Path() / "user");
+        TakeFileDamage();  // nothing an earlier test of this process read
     }
 
     ~MainWndRoutingTest() override {
@@ -253,6 +257,61 @@ TEST_F(MainWndRoutingTest, ResumeWithoutSuspendAndRepeatedSuspendAreHarmless) {
     EXPECT_FALSE(window->IsSuspended());
     ClickTray();
     EXPECT_FALSE(frame->IsShown());  // the tray works again: shown -> hidden
+}
+
+TEST_F(MainWndRoutingTest, ADamagedProfileListIsToldOnceTheWindowShowsAndNotAgain) {
+    const std::filesystem::path folder = data.Path() / "user" / "keyboard";
+    std::filesystem::create_directories(folder);
+    test::WriteText(folder / "2024_01_01_00_00_00_000.Json",
+                    R"({"profilename": "Game", "Device": [{}]})");
+    test::WriteText(folder / "2024_02_01_00_00_00_000.Json",
+                    R"({"profilename": "Work", "Device": [{}]})");
+    test::WriteText(folder / "ProfileList.ini", "{ \"profilelist\": [");
+    // A save of an earlier run that was killed: its process is long gone.
+    const std::filesystem::path stale = folder / "ProfileList.ini.tmp-999999999";
+    test::WriteText(stale, "{}");
+
+    std::vector<std::string> told;
+    bool shownUnderIt = false;
+    system.SetModalScript([&](ui::HeadlessFrame& modal) {
+        ui::CPaintManagerUI& manager = modal.Window().PaintManager();
+        if (ui::CControlUI* text = manager.FindControl("MessageText"))
+            told.push_back(text->GetText());
+        shownUnderIt = frame != nullptr && frame->IsShown();
+        if (ui::CControlUI* ok = manager.FindControl("confirm_btn")) ui::testing::Click(*ok);
+    });
+    Open({1366, 768});
+    loop.RunPending();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(shownUnderIt);
+    const std::string copy = (folder / "ProfileList.ini.broken").string();
+    EXPECT_NE(told[0].find(copy), std::string::npos) << told[0];
+    EXPECT_EQ(told[0].find("%s"), std::string::npos) << told[0];
+    EXPECT_FALSE(std::filesystem::exists(stale));
+
+    // Shown again: nothing new to tell.
+    ClickTray();
+    ClickTray();
+    loop.RunPending();
+    EXPECT_EQ(told.size(), 1u);
+
+    // Damage found while the window shows is told at once.
+    test::WriteText(folder / "macro.config", "[ damaged");
+    EXPECT_EQ(MacroStore(folder).Count(), 0);
+    loop.RunPending();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_NE(told[1].find((folder / "macro.config.broken").string()), std::string::npos)
+        << told[1];
+
+    // The next start: nothing new.
+    window->Shutdown();
+    window.reset();
+    Open({1366, 768});
+    loop.RunPending();
+    EXPECT_EQ(told.size(), 2u);
+    const std::string list = test::ReadText(folder / "ProfileList.ini");
+    EXPECT_NE(list.find("\"Game\""), std::string::npos) << list;
+    EXPECT_NE(list.find("\"Work\""), std::string::npos) << list;
 }
 
 }  // namespace

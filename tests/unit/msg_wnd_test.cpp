@@ -284,6 +284,25 @@ TEST(FormatMessageText, FillsTheFirstIntegerPlaceholderAndNothingElse) {
     }
 }
 
+TEST(FillMessageText, FillsTheFirstTextPlaceholderAndNothingElse) {
+    struct Case {
+        const char* format;
+        const char* value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"kept as %s", "/d/a b.broken", "kept as /d/a b.broken"},
+        {"%s and %s", "x", "x and %s"},
+        {"100%% of %s", "it", "100% of it"},
+        {"%d then %s", "x", "%d then x"},
+        {"none", "x", "none"},
+        {"value %s", "50%d", "value 50%d"},  // the value is not read as a format
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FillMessageText(c.format, c.value), c.expected) << c.format;
+    }
+}
+
 TEST_F(MsgWndTest, ADpiOutsideTheScalesIsTracedAndShownAt96) {
     struct Case {
         int dpi;

@@ -119,6 +119,87 @@ TEST_F(ProfileListTest, AMissingBrokenOrEmptyListIsReplacedAndBrokenTextKept) {
     EXPECT_TRUE(ListDoc()["other"].asBool());
 }
 
+TEST_F(ProfileListTest, ALostListIsRebuiltFromTheProfileFilesEachUnderItsOwnName) {
+    // Profile files: one named, two with a name taken already (ignoring
+    // case), one without a name, one that is not JSON at all.
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"2024_05_07_13_02_45_120", R"({"profilename": "Game", "Device": [{}]})"},
+        {"2023_01_02_03_04_05_006", R"({"profilename": "Work", "Device": [{}]})"},
+        {"2024_06_01_00_00_00_000", R"({"profilename": "game", "Device": [{}]})"},
+        {"2025_01_01_00_00_00_000", R"({"profilename": "  ", "Device": [{}]})"},
+        {"2025_02_01_00_00_00_000", "{ not json"},
+    };
+    const Names rebuilt = {"Work", "Game", "game(1)", "2025_01_01_00_00_00_000",
+                           "2025_02_01_00_00_00_000"};
+    struct Case {
+        const char* text;  // of the list file; null: none
+        bool keptAside;
+    };
+    for (const Case& c :
+         {Case{"{ \"profilelist\": [", true}, Case{nullptr, false}, Case{"", false},
+          Case{R"({"profilelist": [], "profileselect": 3})", false}, Case{"[1, 2]", true}}) {
+        const std::string label = c.text ? c.text : "(no list)";
+        fs::remove_all(data_);
+        fs::create_directories(data_);
+        for (const auto& [uuid, text] : files) std::ofstream(ProfileFile(uuid)) << text;
+        // Files beside the profiles that are none.
+        std::ofstream(data_ / "cavrel_light.config") << "{}";
+        std::ofstream(data_ / "2022_01_01_00_00_00_000.Json.broken") << "{";
+        std::ofstream(data_ / "2022_01_01_00_00_00_000.Json.tmp-1") << "{}";
+        std::ofstream(data_ / "2022_01_01_00_00_00_000.mac") << "{}";
+        if (c.text) std::ofstream(ListFile()) << c.text;
+
+        ProfileList list = MakeList();
+        EXPECT_EQ(list.Init(), ProfileResult::kDone) << label;
+        EXPECT_EQ(list.Names(), rebuilt) << label;
+        EXPECT_EQ(list.SelectedIndex(), 0) << label;
+        EXPECT_EQ(list.CurrentUuid(), "2023_01_02_03_04_05_006") << label;
+        // The file on disk holds them all, each naming its own file.
+        const Json::Value doc = ListDoc();
+        ASSERT_EQ(doc["profilelist"].size(), rebuilt.size()) << label;
+        for (Json::ArrayIndex i = 0; i < doc["profilelist"].size(); ++i) {
+            const Json::Value& entry = doc["profilelist"][i];
+            EXPECT_EQ(entry["profilename"].asString(), rebuilt[i]) << label;
+            EXPECT_TRUE(fs::exists(ProfileFile(entry["profileUUID"].asString()))) << label;
+        }
+        EXPECT_EQ(ListDoc()["profileselect"].asInt(), 0) << label;
+        // The profile files themselves are left as they are.
+        EXPECT_EQ(ReadJsonFile(ProfileFile("2025_02_01_00_00_00_000")), "{ not json") << label;
+        fs::path aside = ListFile();
+        aside += ".broken";
+        EXPECT_EQ(fs::exists(aside), c.keptAside) << label;
+        if (c.keptAside) {
+            EXPECT_EQ(ReadJsonFile(aside), c.text) << label;
+        }
+    }
+}
+
+TEST_F(ProfileListTest, AFolderWithoutProfileFilesStartsAFreshProfile1) {
+    std::ofstream(ListFile()) << "{ broken";
+    std::ofstream(data_ / "ProfileList.ini.tmp-1") << "{}";
+    std::ofstream(data_ / "2022_01_01_00_00_00_000.Json.broken") << "{";
+    std::ofstream(data_ / "2022_01_01_00_00_00_000.mac") << R"({"MacroName": "m"})";
+    ProfileList list = MakeList();
+    EXPECT_EQ(list.Init(), ProfileResult::kDone);
+    EXPECT_EQ(list.Names(), Names{"profile1"});
+    EXPECT_EQ(ReadJsonValue(ProfileFile(list.CurrentUuid()))["Device"],
+              ReadJsonValue(defaults_)["Device"]);
+}
+
+TEST_F(ProfileListTest, ADamagedListIsNotReplacedWhenItsCopyCannotBeKept) {
+    WriteList({{"a", "u1"}});
+    std::ofstream(ListFile()) << "{ broken";
+    fs::path aside = ListFile();
+    aside += ".broken";
+    fs::create_directories(aside / "in the way");
+    ProfileList list = MakeList();
+    EXPECT_EQ(list.Init(), ProfileResult::kWriteFailed);
+    // The run goes on with the profiles found; the damaged text stays.
+    EXPECT_EQ(list.Names(), Names{"a"});
+    EXPECT_EQ(list.CurrentUuid(), "u1");
+    EXPECT_EQ(ListText(), "{ broken");
+}
+
 TEST_F(ProfileListTest, InitSelectsTheStoredProfileOrTheFirstWhenItIsNoIndex) {
     WriteList({{"a", "u1"}, {"b", "u2"}, {"c", "u3"}}, 2);
     ProfileList list = MakeList();
