@@ -44,6 +44,8 @@ QtFrameWidget::QtFrameWidget(WindowImplBase& window, QtImageCache& images, QWidg
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled, false);
+    // paintEvent fills what it repaints itself.
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
     setObjectName(QString::fromStdString(window.GetWindowClassName()));
 }
 
@@ -67,10 +69,29 @@ bool QtFrameWidget::InCaption(QPoint point) const {
     return !TakesClicks(manager.FindControl(Point{point.x(), point.y()}));
 }
 
+void QtFrameWidget::MarkDirty(const QRect& rect) {
+    if (!around_.isNull()) {
+        if (around_.contains(rect)) return;  // asked already
+        around_ |= rect;
+        update(around_);
+        return;
+    }
+    dirty_ += rect;
+    if (dirty_.rectCount() <= kMaxDirtyRects) {
+        update(rect);
+        return;
+    }
+    around_ = dirty_.boundingRect();
+    dirty_ = QRegion();
+    update(around_);
+}
+
 void QtFrameWidget::paintEvent(QPaintEvent* event) {
-    if (window_ == nullptr) return;
+    dirty_ = QRegion();
+    around_ = QRect();
     QPainter painter(this);
     painter.fillRect(event->rect(), palette().window());
+    if (window_ == nullptr) return;
     UiContext& context = window_->Context();
     QtCanvas canvas(painter, images_, context, context.Dpi() / 96.0);
     window_->PaintManager().Paint(canvas, ToRect(event->rect()));
@@ -316,7 +337,7 @@ void QtWindowFrame::Invalidate(const Rect& rect) {
     if (rect.Empty()) {
         widget_->update();
     } else {
-        widget_->update(ToQRect(rect));
+        widget_->MarkDirty(ToQRect(rect));
     }
 }
 
