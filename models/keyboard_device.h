@@ -231,9 +231,10 @@ private:
     AudioLightRecord engineAudio_;  // the music style the light thread renders
     std::atomic<int> effectCode_{0};
     WorkerThread lightThread_;
-    std::atomic<bool> lightQuiet_{false};  // nothing changed for a while
-    WorkerThread listeners_[2];            // wired and receiver event interfaces
-    std::mutex eventOwner_;                // guards opening and closing of the event channels
+    std::atomic<bool> lightQuiet_{false};           // nothing changed for a while
+    std::vector<CDeviceKeyButtonUI*> changedDots_;  // by each light refresh
+    WorkerThread listeners_[2];                     // wired and receiver event interfaces
+    std::mutex eventOwner_;  // guards opening and closing of the event channels
 };
 
 }  // namespace halvorn

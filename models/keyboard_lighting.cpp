@@ -132,6 +132,7 @@ void COvantisKeyboardDevice::RefreshLightFrame() {
     // In the key-assignment view the dots show white; the colours themselves
     // stay, so that custom colours survive a look at the key page.
     const bool white = functionMode_ == 1;
+    changedDots_.clear();
     for (std::size_t i = 0; i < leds.size() && i < lightButtons_.size(); ++i) {
         auto* dot = lightButtons_[i];
         if (dot == nullptr) continue;
@@ -139,8 +140,9 @@ void COvantisKeyboardDevice::RefreshLightFrame() {
         if (white && dot->IsVisible()) led.red = led.green = led.blue = 255;
         uint32_t opacity = led.brightness;
         if (effect == kCustomKeysEffect && led.selected == 0) opacity = 0;
-        dot->SetLightState(LightColorWord(led), opacity, true);
+        if (dot->StoreLightState(LightColorWord(led), opacity, true)) changedDots_.push_back(dot);
     }
+    RepaintDots(changedDots_);
     // The next frame of a preview is computed now, for the next refresh.
     if (!HostDriven(effect)) lightThread_.Nudge();
     if (!LightControl() || commandProtocol_.ReceiverMode() || !HostDriven(effect)) return;

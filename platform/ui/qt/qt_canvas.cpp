@@ -230,8 +230,7 @@ void QtCanvas::DrawText(const Rect& rect, std::string_view utf8, const FontSpec&
     const QRect where = ToQRect(rect);
     if (devicePixels_) {
         if (const QImage* text = images_.Texts().Get(utf8, font, color, align, where.size())) {
-            const int margin = QtTextCache::kMargin;
-            painter_.drawImage(where.topLeft() - QPoint(margin, margin), *text);
+            painter_.drawImage(where.topLeft() + text->offset(), *text);
             return;
         }
     }

@@ -53,7 +53,7 @@ public:
     // Kept too: a picture shows the same few colours again and again (its
     // key caps, an effect's colour wheel), and a kept one is only drawn.
     static constexpr std::size_t kTintedSlots = 4096;
-    static constexpr qsizetype kTintedBudgetBytes = 2 * 1024 * 1024;
+    static constexpr qsizetype kTintedBudgetBytes = 4 * 1024 * 1024;
     const QImage* TintedShape(const ShapeKey& key, Color color);
 
     QtTextCache& Texts() { return texts_; }

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFontMetrics>
 #include <QString>
+#include <algorithm>
 #include <functional>
 
 #include "platform/ui/qt/qt_canvas.h"
@@ -28,6 +29,27 @@ QRect Paint(QPainter& painter, const QRect& rect, std::string_view utf8, const F
     painter.drawText(rect, ToQtAlignment(align), text, &bounds);
     painter.restore();
     return bounds;
+}
+
+// The part of `image` with any ink (one transparent pixel when none), its
+// offset() set from `origin` in `image`: only that part is copied each time.
+QImage Inked(const QImage& image, QPoint origin) {
+    int left = image.width(), top = image.height(), right = -1, bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) == 0) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = y;
+        }
+    }
+    if (right < 0) left = top = right = bottom = 0;
+    QImage inked = image.copy(QRect(QPoint(left, top), QPoint(right, bottom)));
+    if (right < 0) inked.fill(Qt::transparent);
+    inked.setOffset(QPoint(left, top) - origin);
+    return inked;
 }
 
 }  // namespace
@@ -64,7 +86,11 @@ const QImage* QtTextCache::Get(std::string_view utf8, const FontSpec& font, Colo
     }
     // Glyphs may reach a pixel or two past their lines' rectangle.
     const int slack = kMargin / 2;
-    if (!image.rect().adjusted(slack, slack, -slack, -slack).contains(bounds)) image = QImage();
+    if (!image.rect().adjusted(slack, slack, -slack, -slack).contains(bounds)) {
+        image = QImage();
+    } else {
+        image = Inked(image, QPoint(kMargin, kMargin));
+    }
     const QImage* kept = kept_.Keep(std::move(key), std::move(image));
     return kept->isNull() ? nullptr : kept;
 }

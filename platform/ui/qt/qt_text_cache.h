@@ -31,10 +31,11 @@ public:
     // Room around the rectangle for glyphs that reach a little past it.
     static constexpr int kMargin = 4;
 
-    // The text as PaintText draws it in a `size` rectangle whose top left
-    // corner is at (kMargin, kMargin) of the image; null when the rectangle
-    // is too large to keep or the text reaches past the margin (it is then
-    // drawn in place). Valid until the next call.
+    // The text as PaintText draws it in a `size` rectangle, cut to the
+    // pixels it covers: the image's offset() is where its top left corner
+    // lies from the rectangle's. Null when the rectangle is too large to
+    // keep or the text reaches past the margin (it is then drawn in place).
+    // Valid until the next call.
     const QImage* Get(std::string_view utf8, const FontSpec& font, Color color, unsigned align,
                       QSize size);
 
