@@ -37,6 +37,17 @@ bool TakesClicks(const CControlUI* control) {
     return cls.ends_with("Button") || cls.ends_with("Option");
 }
 
+// Whether the root's own opaque background covers `dirty`: the window's
+// colour under it would never show.
+bool RootCovers(const CPaintManagerUI& manager, const Rect& dirty) {
+    const CControlUI* root = manager.GetRoot();
+    if (root == nullptr || !root->IsVisible() || root->GetBkColor() >> 24 != 0xFF ||
+        root->GetBkColor2() != 0 || root->GetBorderRound() != Size{}) {
+        return false;
+    }
+    return root->GetPos().Intersected(dirty) == dirty;
+}
+
 }  // namespace
 
 QtFrameWidget::QtFrameWidget(WindowImplBase& window, QtImageCache& images, QWidget* parent)
@@ -90,11 +101,14 @@ void QtFrameWidget::paintEvent(QPaintEvent* event) {
     dirty_ = QRegion();
     around_ = QRect();
     QPainter painter(this);
-    painter.fillRect(event->rect(), palette().window());
+    const Rect dirty = ToRect(event->rect());
+    if (window_ == nullptr || !RootCovers(window_->PaintManager(), dirty)) {
+        painter.fillRect(event->rect(), palette().window());
+    }
     if (window_ == nullptr) return;
     UiContext& context = window_->Context();
     QtCanvas canvas(painter, images_, context, context.Dpi() / 96.0);
-    window_->PaintManager().Paint(canvas, ToRect(event->rect()));
+    window_->PaintManager().Paint(canvas, dirty);
 }
 
 void QtFrameWidget::mouseMoveEvent(QMouseEvent* event) {
