@@ -205,14 +205,18 @@ void CDeviceKeyButtonUI::SetEditing(bool editing) {
     Invalidate();
 }
 
-void CDeviceKeyButtonUI::SetLightState(uint32_t colour, uint32_t opacity, bool lit) {
-    if (colour == lightColor_ && opacity == lightOpacity_ && lit == lit_) return;
+bool CDeviceKeyButtonUI::StoreLightState(uint32_t colour, uint32_t opacity, bool lit) {
+    if (colour == lightColor_ && opacity == lightOpacity_ && lit == lit_) return false;
     lightColor_ = colour;
     lightOpacity_ = opacity;
     lit_ = lit;
+    return true;
+}
+
+void CDeviceKeyButtonUI::SetLightState(uint32_t colour, uint32_t opacity, bool lit) {
     // Only a dot that changed is painted again: the pages refresh their
     // lights every 5 ms, and a whole picture each time would keep a core busy.
-    Invalidate();
+    if (StoreLightState(colour, opacity, lit)) Invalidate();
 }
 
 void CDeviceKeyButtonUI::SetKeyDefault(bool isDefault) {

@@ -40,6 +40,9 @@ public:
     // (byte 0 the first channel of the image tint); opacity 0..255. Repaints
     // the dot when the state changes.
     void SetLightState(uint32_t colour, uint32_t opacity, bool lit);
+    // The same without the repaint, for a page that repaints the dots it
+    // changed together; true when the state changed.
+    bool StoreLightState(uint32_t colour, uint32_t opacity, bool lit);
     uint32_t LightColor() const { return lightColor_; }
     uint32_t LightOpacity() const { return lightOpacity_; }
     bool IsLit() const { return lit_; }

@@ -45,10 +45,14 @@ class COvantisKeyboardDevice : public COvantisUSBDevice {
 public:
     static constexpr int kListenerStopBoundMs = 500;
     static constexpr int kLightStopBoundMs = 1000;
+    // While frames are streamed (or a synchronised effect is followed).
     static constexpr int kLightWakeMs = 8;
-    // After this many wakes without a change the light thread and the
-    // preview slow down to kQuietWakeMs, until something changes again.
-    static constexpr int kQuietAfterWakes = 25;
+    // While the effect is only previewed: each refresh of the picture wakes
+    // the thread for the next frame; this is the wake when none comes.
+    static constexpr int kPreviewWakeMs = 2 * kPreviewRefreshMs;
+    // After this long without a change the light thread and the preview
+    // slow down to kQuietWakeMs, until something changes again.
+    static constexpr int kQuietAfterMs = 200;
     static constexpr int kQuietWakeMs = 50;
 
     explicit COvantisKeyboardDevice(hid::Backend& backend);
@@ -246,9 +250,10 @@ private:
     AudioLightRecord engineAudio_;  // the music style the light thread renders
     std::atomic<int> effectCode_{0};
     WorkerThread lightThread_;
-    std::atomic<bool> lightQuiet_{false};  // nothing changed for a while
-    WorkerThread listeners_[2];            // wired and receiver event interfaces
-    std::mutex eventOwner_;                // guards opening and closing of the event channels
+    std::atomic<bool> lightQuiet_{false};           // nothing changed for a while
+    std::vector<CDeviceKeyButtonUI*> changedDots_;  // by each light refresh
+    WorkerThread listeners_[2];                     // wired and receiver event interfaces
+    std::mutex eventOwner_;  // guards opening and closing of the event channels
 };
 
 }  // namespace halvorn

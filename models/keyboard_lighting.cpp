@@ -53,18 +53,23 @@ void COvantisKeyboardDevice::StopLightThread() { lightThread_.Stop(); }
 
 void COvantisKeyboardDevice::LightThreadBody(std::stop_token stop) {
     using std::chrono::milliseconds;
-    // The effects count millisecond ticks. The thread wakes every few
-    // milliseconds (125 times a second) and runs one pass per tick that has
-    // passed since its last pass: the animation keeps its speed, and the
-    // colours are painted only every 5 ms anyway, while waking a thousand
-    // times a second would cost more than all the effect work. A picture that
-    // stands still (a static effect, the key view) is looked at less often;
-    // a key press or a new setting wakes the thread at once.
+    // The effects count millisecond ticks. The thread runs one pass per tick
+    // that has passed since its last wake: the animation keeps its speed
+    // however often it wakes. Streamed frames need a wake every few
+    // milliseconds. A preview needs one new frame per refresh of the
+    // picture: the refresh wakes the thread right after it has read the
+    // colours, so that every picture shows a frame of the same age and the
+    // motion stays even. A picture that stands still (a static effect, the
+    // key view) is looked at less often; a key press or a new setting wakes
+    // the thread at once.
     constexpr int kMaxCatchUpTicks = 50;
     uint64_t last = NowMs();
-    int stillWakes = 0;
+    uint64_t stillSince = last;
+    bool quiet = false;
     auto period = [&] {
-        return milliseconds(stillWakes >= kQuietAfterWakes ? kQuietWakeMs : kLightWakeMs);
+        if (quiet) return milliseconds(kQuietWakeMs);
+        const bool streams = HostDriven(effectCode_.load()) || FollowsSyncEffect();
+        return milliseconds(streams ? kLightWakeMs : kPreviewWakeMs);
     };
     while (lightThread_.Nap(stop, period())) {
         const uint64_t now = NowMs();
@@ -89,8 +94,9 @@ void COvantisKeyboardDevice::LightThreadBody(std::stop_token stop) {
             changed = LightPasses(last + 1, now) || HostDriven(effectCode_.load());
             last = now;
         }
-        stillWakes = changed ? 0 : std::min(stillWakes + 1, kQuietAfterWakes);
-        lightQuiet_.store(stillWakes >= kQuietAfterWakes);
+        if (changed) stillSince = now;
+        quiet = now - stillSince >= static_cast<uint64_t>(kQuietAfterMs);
+        lightQuiet_.store(quiet);
     }
 }
 
@@ -126,6 +132,7 @@ void COvantisKeyboardDevice::RefreshLightFrame() {
     // In the key-assignment view the dots show white; the colours themselves
     // stay, so that custom colours survive a look at the key page.
     const bool white = functionMode_ == 1;
+    changedDots_.clear();
     for (std::size_t i = 0; i < leds.size() && i < lightButtons_.size(); ++i) {
         auto* dot = lightButtons_[i];
         if (dot == nullptr) continue;
@@ -133,8 +140,11 @@ void COvantisKeyboardDevice::RefreshLightFrame() {
         if (white && dot->IsVisible()) led.red = led.green = led.blue = 255;
         uint32_t opacity = led.brightness;
         if (effect == kCustomKeysEffect && led.selected == 0) opacity = 0;
-        dot->SetLightState(LightColorWord(led), opacity, true);
+        if (dot->StoreLightState(LightColorWord(led), opacity, true)) changedDots_.push_back(dot);
     }
+    RepaintDots(changedDots_);
+    // The next frame of a preview is computed now, for the next refresh.
+    if (!HostDriven(effect)) lightThread_.Nudge();
     if (!LightControl() || commandProtocol_.ReceiverMode() || !HostDriven(effect)) return;
     const auto frame = keyboard::BuildLightFrame(leds, lightPositions_, deviceInfo_[5]);
     if (frame.empty()) return;

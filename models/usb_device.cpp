@@ -153,6 +153,29 @@ void COvantisUSBDevice::StepOff() {
     WithLeds([](lighting::LedSpan leds) { lighting::StepOff(leds); });
 }
 
+void COvantisUSBDevice::RepaintDots(std::span<CDeviceKeyButtonUI* const> changed) {
+    if (changed.size() <= kSeparateDotRepaints) {
+        for (auto* dot : changed) dot->Invalidate();
+        return;
+    }
+    // An animated effect changes every dot in every frame: one rectangle
+    // costs the window one repaint request instead of a region of many.
+    ui::Rect around;
+    for (const auto* dot : changed) {
+        const ui::Rect& pos = dot->GetPos();
+        if (!dot->IsVisible() || pos.Empty()) continue;
+        if (around.Empty()) {
+            around = pos;
+            continue;
+        }
+        around = {std::min(around.left, pos.left), std::min(around.top, pos.top),
+                  std::max(around.right, pos.right), std::max(around.bottom, pos.bottom)};
+    }
+    if (auto* manager = GetManager(); manager != nullptr && !around.Empty()) {
+        manager->Invalidate(around);
+    }
+}
+
 void COvantisUSBDevice::RefreshLightFrame() {
     if (!LightControl()) return;
     const auto leds = LedSnapshot();

@@ -251,6 +251,12 @@ public:
     }
 
 protected:
+    // Beyond this many changed dots in one refresh, the rectangle around
+    // them is repainted at once instead of each dot on its own.
+    static constexpr std::size_t kSeparateDotRepaints = 16;
+    // Repaints the dots whose light state a refresh changed.
+    void RepaintDots(std::span<CDeviceKeyButtonUI* const> changed);
+
     // Runs fn(std::span<LedEntry>) under ledLock.
     template <typename F>
     auto WithLeds(F&& fn) {

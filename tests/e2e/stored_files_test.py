@@ -30,7 +30,7 @@ kMessageOk = (200, 164)
 # The profile combo of the keyboard page, in the main window's coordinates.
 kProfileCombo = (210, 160)
 # Where the tabs' panels show under the picture.
-kPanelBand = (21, 420, 779, 560)
+kPanelBand = (21, 420, 979, 560)
 
 
 def keyboard_folder():

@@ -130,6 +130,42 @@ TEST_F(KeyboardPageTest, TheStreamedFrameHoldsTheColourInputAtItsKeysPositions) 
     EXPECT_EQ(device->LightButton(22)->LightColor(), 200u | 100u << 8 | 50u << 16);
 }
 
+// An animated effect changes every dot in every refresh: the window is asked
+// once for the rectangle around them, not once per dot (a region of many
+// pieces costs every drawing operation of the repaint). A refresh that
+// changes a few dots asks for just those.
+TEST_F(KeyboardPageTest, ARefreshAsksOneRepaintAroundManyChangedDotsAndFewDotsAlone) {
+    Connect();
+    device->StopLightThread();
+    device->SetFunctionSwitch(2);
+    device->SetLightInfo(Effect(kWave));
+    auto colour = [](int k, uint8_t shade) {
+        return lighting::LedEntry{.red = shade,
+                                  .green = static_cast<uint8_t>(k),
+                                  .blue = 7,
+                                  .brightness = 255,
+                                  .selected = 0};
+    };
+    for (int k = 0; k < lighting::kKeyLightCount; ++k) device->SetLedEntry(k, colour(k, 1));
+    ui.host.invalidated.clear();
+    device->RefreshLightFrame();
+    const ui::Rect first = device->LightButton(0)->GetPos();
+    const ui::Rect last = device->LightButton(lighting::kKeyLightCount - 1)->GetPos();
+    EXPECT_EQ(ui.host.invalidated,
+              (std::vector<ui::Rect>{{first.left, first.top, last.right, last.bottom}}));
+
+    device->SetLedEntry(3, colour(3, 2));
+    device->SetLedEntry(40, colour(40, 2));
+    ui.host.invalidated.clear();
+    device->RefreshLightFrame();
+    EXPECT_EQ(ui.host.invalidated, (std::vector<ui::Rect>{device->LightButton(3)->GetPos(),
+                                                          device->LightButton(40)->GetPos()}));
+
+    ui.host.invalidated.clear();
+    device->RefreshLightFrame();
+    EXPECT_TRUE(ui.host.invalidated.empty()) << "nothing changed";
+}
+
 TEST_F(KeyboardPageTest, CustomKeysHideTheDotsOfKeysNotSelected) {
     Connect();
     device->StopLightThread();

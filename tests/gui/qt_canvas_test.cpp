@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/ui/controls/color_palette.h"
+#include "platform/ui/qt/qt_text_cache.h"
 #include "platform/ui/ui_context.h"
 #include "tests/gui/gui_support.h"
 #include "tests/support/profile_test_files.h"
@@ -207,6 +208,80 @@ TEST_F(QtCanvasTest, TextIsDrawnInsideItsRectangleInItsColour) {
     }
     EXPECT_GT(inside, 20);
     EXPECT_EQ(outside, 0);
+}
+
+// The largest difference of one channel between two pictures of one size.
+int LargestDifference(const QImage& a, const QImage& b) {
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q),
+                          qAlpha(p) - qAlpha(q)}) {
+                largest = std::max(largest, std::abs(d));
+            }
+        }
+    }
+    return largest;
+}
+
+// A kept text is copied where it was drawn once: the picture is the one the
+// text drawn in place gives, and a text that reaches past its rectangle (a
+// long word in a narrow key) is not cut at the rectangle.
+TEST_F(QtCanvasTest, AKeptTextLooksAsTheTextDrawnInPlace) {
+    FontSpec font;
+    font.face = "DejaVu Sans";
+    font.size = 11;
+    struct Case {
+        const char* text;
+        Rect rect;
+        unsigned align;
+    };
+    const unsigned centred = text_align::kCenter | text_align::kVCenter | text_align::kSingleLine;
+    for (const Case& c :
+         {Case{"Esc", {4, 4, 30, 26}, centred}, Case{"Backspace", {20, 30, 36, 50}, centred},
+          Case{"two lines", {2, 2, 40, 58}, text_align::kWordBreak}}) {
+        QImage inPlace(60, 60, QImage::Format_RGB32);
+        inPlace.fill(0xFF22252C);
+        QImage kept = inPlace;
+        {
+            QPainter painter(&inPlace);
+            PaintText(painter, QRect(c.rect.left, c.rect.top, c.rect.Width(), c.rect.Height()),
+                      c.text, font, 0xFFE4E7EC, c.align);
+        }
+        for (int twice = 0; twice < 2; ++twice) {
+            QImage picture = kept;
+            QPainter painter(&picture);
+            QtCanvas canvas(painter, images_, context_, 1.0);
+            canvas.DrawText(c.rect, c.text, font, 0xFFE4E7EC, c.align);
+            painter.end();
+            EXPECT_LE(LargestDifference(picture, inPlace), 1) << c.text << " drawn " << twice;
+        }
+    }
+    EXPECT_EQ(images_.Texts().Size(), 3u) << "each text laid out once";
+}
+
+// A kept shape is coloured exactly as a "source in" fill of the colour over
+// the traced shape colours it, for opaque and translucent colours.
+TEST_F(QtCanvasTest, AKeptShapeIsColouredAsASourceInFillWould) {
+    for (const QtImageCache::ShapeKey key :
+         {QtImageCache::ShapeKey{22, 22, 5, 5, 0}, QtImageCache::ShapeKey{46, 22, 5, 5, 1},
+          QtImageCache::ShapeKey{6, 6, 6, 6, 0}}) {
+        for (Color color : {0xFF4C9EFFu, 0x80FF8000u, 0xC8102030u, 0x01FFFFFFu}) {
+            const QImage* shape = images_.Shape(key);
+            ASSERT_NE(shape, nullptr);
+            QImage filled = *shape;
+            {
+                QPainter tint(&filled);
+                tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+                tint.fillRect(filled.rect(), QColor::fromRgba(color));
+            }
+            const QImage* tinted = images_.TintedShape(key, color);
+            ASSERT_NE(tinted, nullptr);
+            EXPECT_EQ(*tinted, filled)
+                << key.width << "x" << key.height << " " << std::hex << color;
+        }
+    }
 }
 
 TEST(QtAlignment, MapsTheSkinsFlagsToQts) {

@@ -72,7 +72,12 @@ int ToQtAlignment(unsigned align) {
 }
 
 QtCanvas::QtCanvas(QPainter& painter, QtImageCache& images, const UiContext& context, double scale)
-    : painter_(painter), images_(images), context_(context), scale_(scale) {}
+    : painter_(painter),
+      images_(images),
+      context_(context),
+      scale_(scale),
+      devicePixels_(painter.device() != nullptr && painter.device()->devicePixelRatioF() == 1.0 &&
+                    painter.transform().isIdentity()) {}
 
 void QtCanvas::FillRect(const Rect& rect, Color color) {
     if (rect.Empty() || Invisible(color)) return;
@@ -94,19 +99,10 @@ void QtCanvas::FillRoundRect(const Rect& rect, Size round, Color color) {
 // Only at scale 1 of the painter's device: the cached shapes are in device
 // pixels.
 bool QtCanvas::DrawShape(const Rect& rect, const QtImageCache::ShapeKey& key, Color color) {
-    if (painter_.device() == nullptr || painter_.device()->devicePixelRatioF() != 1.0 ||
-        !painter_.transform().isIdentity()) {
-        return false;
-    }
-    const QImage* shape = images_.Shape(key);
-    if (shape == nullptr) return false;
-    QImage coloured = *shape;
-    {
-        QPainter tint(&coloured);
-        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tint.fillRect(coloured.rect(), QColor::fromRgba(color));
-    }
-    painter_.drawImage(QPoint(rect.left, rect.top), coloured);
+    if (!devicePixels_) return false;
+    const QImage* coloured = images_.TintedShape(key, color);
+    if (coloured == nullptr) return false;
+    painter_.drawImage(QPoint(rect.left, rect.top), *coloured);
     return true;
 }
 
@@ -231,18 +227,14 @@ void QtCanvas::DrawPiece(const QImage& image, const QRect& source, const QRect& 
 void QtCanvas::DrawText(const Rect& rect, std::string_view utf8, const FontSpec& font, Color color,
                         unsigned align) {
     if (utf8.empty() || rect.Empty()) return;
-    // A control without a text colour of its own shows black text, not none.
-    if (color == 0) color = 0xFF000000u;
-    const QFont qfont = ToQFont(font);
-    QString text = ToQString(utf8);
-    if ((align & text_align::kEndEllipsis) && !(align & text_align::kWordBreak)) {
-        text = QFontMetrics(qfont).elidedText(text, Qt::ElideRight, rect.Width());
+    const QRect where = ToQRect(rect);
+    if (devicePixels_) {
+        if (const QImage* text = images_.Texts().Get(utf8, font, color, align, where.size())) {
+            painter_.drawImage(where.topLeft() + text->offset(), *text);
+            return;
+        }
     }
-    painter_.save();
-    painter_.setFont(qfont);
-    painter_.setPen(QColor::fromRgba(color));
-    painter_.drawText(ToQRect(rect), ToQtAlignment(align), text);
-    painter_.restore();
+    PaintText(painter_, where, utf8, font, color, align);
 }
 
 Size QtCanvas::MeasureText(std::string_view utf8, const FontSpec& font) {

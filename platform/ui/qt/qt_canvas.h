@@ -52,6 +52,9 @@ private:
     QtImageCache& images_;
     const UiContext& context_;
     double scale_;
+    // The painter draws in device pixels (scale 1, no transform): only then
+    // are kept shapes and texts copied instead of drawn.
+    bool devicePixels_;
     int clipDepth_ = 0;
 };
 

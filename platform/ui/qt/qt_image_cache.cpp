@@ -4,6 +4,9 @@
 #include <QPainter>
 #include <QPen>
 #include <QString>
+#include <span>
+
+#include "platform/ui/coverage_tint.h"
 
 namespace halvorn::ui {
 
@@ -91,6 +94,27 @@ const QImage* QtImageCache::Shape(const ShapeKey& key) {
     }
     shapeOrder_.push_back(key);
     return &shapes_.emplace(key, std::move(image)).first->second;
+}
+
+std::size_t QtImageCache::TintedHash::operator()(const TintedKey& key) const {
+    const ShapeKey& s = key.shape;
+    std::size_t hash = key.color;
+    for (int v : {s.width, s.height, s.roundX, s.roundY, s.kind}) {
+        hash = hash * 1000003u ^ static_cast<std::size_t>(v);
+    }
+    return hash;
+}
+
+const QImage* QtImageCache::TintedShape(const ShapeKey& key, Color color) {
+    const TintedKey tintedKey{key, color};
+    if (const QImage* kept = tinted_.Find(tintedKey)) return kept;
+    const QImage* shape = Shape(key);
+    if (shape == nullptr) return nullptr;
+    QImage image(shape->size(), QImage::Format_ARGB32_Premultiplied);
+    const auto count = static_cast<std::size_t>(shape->width()) * shape->height();
+    TintCoverage(std::span(reinterpret_cast<const uint32_t*>(shape->constBits()), count), color,
+                 std::span(reinterpret_cast<uint32_t*>(image.bits()), count));
+    return tinted_.Keep(tintedKey, std::move(image));
 }
 
 }  // namespace halvorn::ui

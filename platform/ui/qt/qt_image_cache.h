@@ -1,9 +1,8 @@
 #pragma once
 
 // Skin images loaded once per window system: by file and mask colour, and
-// tinted copies by tint colour. A file that cannot be loaded is remembered
-// as missing, so a broken skin costs one failed read per image, not one per
-// paint.
+// tinted copies by tint colour; traced shapes and laid-out texts. A file that cannot be loaded is
+// remembered as missing, so a broken skin costs one failed read per image, not one per paint.
 
 #include <QImage>
 #include <compare>
@@ -15,6 +14,8 @@
 #include <tuple>
 
 #include "platform/ui/geometry.h"
+#include "platform/ui/qt/qt_slot_cache.h"
+#include "platform/ui/qt/qt_text_cache.h"
 
 namespace halvorn::ui {
 
@@ -30,6 +31,8 @@ public:
         images_.clear();
         shapes_.clear();
         shapeOrder_.clear();
+        tinted_.Clear();
+        texts_.Clear();
     }
     size_t Size() const { return images_.size(); }
 
@@ -46,11 +49,30 @@ public:
     static constexpr size_t kShapeCapacity = 256;
     const QImage* Shape(const ShapeKey& key);
 
+    // The shape in `color` (ARGB), as a "source in" fill would colour it.
+    // Kept too: a picture shows the same few colours again and again (its
+    // key caps, an effect's colour wheel), and a kept one is only drawn.
+    static constexpr std::size_t kTintedSlots = 4096;
+    static constexpr qsizetype kTintedBudgetBytes = 4 * 1024 * 1024;
+    const QImage* TintedShape(const ShapeKey& key, Color color);
+
+    QtTextCache& Texts() { return texts_; }
+
 private:
     using Key = std::tuple<std::string, Color, Color, bool>;  // file, mask, tint, tinted
     std::map<Key, std::optional<QImage>> images_;
     std::map<ShapeKey, QImage> shapes_;
     std::deque<ShapeKey> shapeOrder_;  // oldest first, for eviction
+    struct TintedKey {
+        ShapeKey shape;
+        Color color;
+        bool operator==(const TintedKey&) const = default;
+    };
+    struct TintedHash {
+        std::size_t operator()(const TintedKey& key) const;
+    };
+    QtSlotCache<TintedKey, TintedHash> tinted_{kTintedSlots, kTintedBudgetBytes};
+    QtTextCache texts_;
 };
 
 }  // namespace halvorn::ui

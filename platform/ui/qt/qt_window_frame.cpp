@@ -37,6 +37,17 @@ bool TakesClicks(const CControlUI* control) {
     return cls.ends_with("Button") || cls.ends_with("Option");
 }
 
+// Whether the root's own opaque background covers `dirty`: the window's
+// colour under it would never show.
+bool RootCovers(const CPaintManagerUI& manager, const Rect& dirty) {
+    const CControlUI* root = manager.GetRoot();
+    if (root == nullptr || !root->IsVisible() || root->GetBkColor() >> 24 != 0xFF ||
+        root->GetBkColor2() != 0 || root->GetBorderRound() != Size{}) {
+        return false;
+    }
+    return root->GetPos().Intersected(dirty) == dirty;
+}
+
 }  // namespace
 
 QtFrameWidget::QtFrameWidget(WindowImplBase& window, QtImageCache& images, QWidget* parent)
@@ -44,6 +55,8 @@ QtFrameWidget::QtFrameWidget(WindowImplBase& window, QtImageCache& images, QWidg
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled, false);
+    // paintEvent fills what it repaints itself.
+    setAttribute(Qt::WA_OpaquePaintEvent, true);
     setObjectName(QString::fromStdString(window.GetWindowClassName()));
 }
 
@@ -67,13 +80,35 @@ bool QtFrameWidget::InCaption(QPoint point) const {
     return !TakesClicks(manager.FindControl(Point{point.x(), point.y()}));
 }
 
+void QtFrameWidget::MarkDirty(const QRect& rect) {
+    if (!around_.isNull()) {
+        if (around_.contains(rect)) return;  // asked already
+        around_ |= rect;
+        update(around_);
+        return;
+    }
+    dirty_ += rect;
+    if (dirty_.rectCount() <= kMaxDirtyRects) {
+        update(rect);
+        return;
+    }
+    around_ = dirty_.boundingRect();
+    dirty_ = QRegion();
+    update(around_);
+}
+
 void QtFrameWidget::paintEvent(QPaintEvent* event) {
-    if (window_ == nullptr) return;
+    dirty_ = QRegion();
+    around_ = QRect();
     QPainter painter(this);
-    painter.fillRect(event->rect(), palette().window());
+    const Rect dirty = ToRect(event->rect());
+    if (window_ == nullptr || !RootCovers(window_->PaintManager(), dirty)) {
+        painter.fillRect(event->rect(), palette().window());
+    }
+    if (window_ == nullptr) return;
     UiContext& context = window_->Context();
     QtCanvas canvas(painter, images_, context, context.Dpi() / 96.0);
-    window_->PaintManager().Paint(canvas, ToRect(event->rect()));
+    window_->PaintManager().Paint(canvas, dirty);
 }
 
 void QtFrameWidget::mouseMoveEvent(QMouseEvent* event) {
@@ -322,7 +357,7 @@ void QtWindowFrame::Invalidate(const Rect& rect) {
     if (rect.Empty()) {
         widget_->update();
     } else {
-        widget_->update(ToQRect(rect));
+        widget_->MarkDirty(ToQRect(rect));
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include <QEventLoop>
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 
 #include "platform/ui/notify.h"
@@ -29,6 +30,13 @@ public:
     QtFrameWidget(WindowImplBase& window, QtImageCache& images, QWidget* parent);
     void Detach() { window_ = nullptr; }
     WindowImplBase* Window() const { return window_; }
+
+    // Repaints `rect` soon. Past kMaxDirtyRects pieces before the next paint
+    // the rectangle around them is repainted instead: every drawing
+    // operation is clipped against the region span by span, and a device
+    // picture changes all its keys at once.
+    static constexpr int kMaxDirtyRects = 16;
+    void MarkDirty(const QRect& rect);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -53,6 +61,10 @@ private:
     QtImageCache& images_;
     bool dragging_ = false;
     QPoint dragOffset_;
+    // Asked for since the last paint: the pieces, or the rectangle around
+    // them once there were too many.
+    QRegion dirty_;
+    QRect around_;
 };
 
 class QtWindowFrame : public IWindowFrame, private INotifyUI {
