@@ -25,7 +25,12 @@ std::vector<uint8_t> MakeReport(uint16_t length, uint8_t id, std::span<const uin
     return report;
 }
 
+void CheckAliases(const std::vector<UsageAlias>& aliases) {
+    for (const UsageAlias& a : aliases) Check(a.usageMin <= a.usageMax);
+}
+
 void DecodeButtons(const ButtonCap& cap, uint16_t length, std::span<const uint8_t> body) {
+    CheckAliases(cap.aliases);
     const std::vector<uint8_t> report = MakeReport(length, cap.layout.reportId, body);
     std::vector<uint16_t> usages;
     // A report of the collection's length holds every field of its caps.
@@ -39,6 +44,7 @@ void DecodeButtons(const ButtonCap& cap, uint16_t length, std::span<const uint8_
 }
 
 void DecodeValues(const ValueCap& cap, uint16_t length, std::span<const uint8_t> body) {
+    CheckAliases(cap.aliases);
     const std::vector<uint8_t> report = MakeReport(length, cap.layout.reportId, body);
     const uint16_t middle = static_cast<uint16_t>(cap.usageMin + (cap.usageMax - cap.usageMin) / 2);
     for (uint16_t usage : {cap.usageMin, middle, cap.usageMax}) {
@@ -69,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const CollectionCaps& coll : parse.descriptor->collections) {
         for (std::size_t k = 0; k < kReportKindCount; ++k) {
             const auto kind = static_cast<ReportKind>(k);
-            Check(coll.ReportLength(kind) <= 4096);
+            // A report holds its ID byte and at least one byte of fields.
+            Check(coll.ReportLength(kind) != 1);
             for (const ButtonCap& cap : coll.Buttons(kind)) {
                 DecodeButtons(cap, coll.ReportLength(kind), body);
             }

@@ -37,6 +37,10 @@ struct InterfaceInfo {
     int collectionNumber = 0;  // 1-based; 0 when the interface has a single collection
     uint16_t usagePage = 0;
     uint16_t usage = 0;
+    // Why the interface cannot be used, for the user to read; empty when it
+    // can. Such an interface is listed once, without collection or usage, so
+    // that it does not simply vanish; Open refuses it.
+    std::string unusable;
 };
 
 struct OpenFlags {
@@ -71,8 +75,9 @@ class Backend {
 public:
     virtual ~Backend() = default;
 
-    // Appends every present top-level collection to `out`. False when the
-    // system cannot be asked at all (then `out` is left as it was).
+    // Appends every present top-level collection to `out`, and every interface
+    // whose collections cannot be told (`unusable` set). False when the system
+    // cannot be asked at all (then `out` is left as it was).
     virtual bool Enumerate(std::vector<InterfaceInfo>& out) = 0;
 
     // Opens the collection named by `path`; null when it is absent, access is

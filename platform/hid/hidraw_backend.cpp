@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -111,8 +112,7 @@ std::optional<NodeInfo> DescribeNode(udev_device* hidraw) {
     if (!ParseHidId(udev_device_get_property_value(hid, "HID_ID"), info.attributes)) {
         return std::nullopt;
     }
-    info.descriptor = ReadReportDescriptor(udev_device_get_syspath(hid));
-    if (info.descriptor.empty()) return std::nullopt;
+    info.descriptor = ReadReportDescriptor(udev_device_get_syspath(hid));  // empty: unreadable
     // Parents are owned by the child device; they need no unref.
     udev_device* usbInterface =
         udev_device_get_parent_with_subsystem_devtype(hidraw, "usb", "usb_interface");
@@ -210,6 +210,23 @@ std::optional<int> CollectionIndex(int collectionNumber, std::size_t collectionC
     return collectionNumber - 1;
 }
 
+InterfaceInfo UnusableNode(const NodeInfo& node, const DescriptorParse& parse) {
+    InterfaceInfo info;
+    info.interfaceNumber = node.interfaceNumber;
+    info.path = MakeInterfacePath(kScheme, node.devnode, node.attributes.vendorId,
+                                  node.attributes.productId, info.interfaceNumber, 0);
+    info.attributes = node.attributes;
+    if (node.descriptor.empty()) {
+        info.unusable = "its report descriptor cannot be read";
+    } else if (parse.descriptor) {
+        info.unusable = "its report descriptor declares no collection";
+    } else {
+        info.unusable = "report descriptor refused at byte " + std::to_string(parse.errorOffset) +
+                        ": " + DescriptorErrorText(parse.error);
+    }
+    return info;
+}
+
 // Every collection of every hidraw node that sysfs shows; false when udev
 // cannot be asked.
 bool WalkSysfs(std::vector<InterfaceInfo>& found) {
@@ -228,7 +245,13 @@ bool WalkSysfs(std::vector<InterfaceInfo>& found) {
         auto node = DescribeNode(device.get());
         if (!node) continue;
         DescriptorParse parse = ParseReportDescriptor(node->descriptor);
-        if (!parse.descriptor) continue;  // nothing we could describe or open
+        if (node->descriptor.empty() || !parse.descriptor ||
+            parse.descriptor->collections.empty()) {
+            // Listed with the reason: a device that vanishes without a word
+            // cannot be told from one that is not plugged in.
+            found.push_back(UnusableNode(*node, parse));
+            continue;
+        }
         const auto& collections = parse.descriptor->collections;
         for (std::size_t i = 0; i < collections.size(); ++i) {
             InterfaceInfo info;

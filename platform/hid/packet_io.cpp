@@ -12,15 +12,12 @@
 #include <cerrno>
 #include <chrono>
 #include <utility>
+#include <vector>
 
 namespace halvorn::hid {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// hidraw hands out at most one report per read; our descriptors cap reports
-// at 4096 bytes, so one packet always fits here.
-constexpr std::size_t kMaxPacket = 4096;
 
 // Milliseconds left until `deadline`, rounded up so that a wait never ends
 // before it; -1 (no limit) when there is no deadline.
@@ -106,7 +103,10 @@ IoStatus PacketIo::Read(std::span<uint8_t> buffer, std::size_t& transferred, int
     transferred = 0;
     const bool limited = timeoutMs >= 0;
     const auto deadline = Clock::now() + std::chrono::milliseconds(limited ? timeoutMs : 0);
-    std::array<uint8_t, kMaxPacket> packet;
+    // hidraw hands out one report per read, cut to the size asked for; reports
+    // run up to 64 KiB, so the caller's buffer decides. A copy, so that other
+    // collections' reports leave the caller's buffer alone.
+    std::vector<uint8_t> packet(std::max<std::size_t>(buffer.size(), 1));
     for (bool first = true;; first = false) {
         int wait = RemainingMs(limited, deadline);
         // A stream of foreign packets must not hold the caller past its deadline.

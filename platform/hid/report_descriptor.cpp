@@ -14,7 +14,9 @@ constexpr std::size_t kMaxCollectionDepth = 32;
 constexpr std::size_t kMaxCollections = 256;  // there are only 255 report IDs
 constexpr std::size_t kMaxUsageEntries = 1024;
 constexpr std::size_t kMaxCaps = 4096;
-constexpr uint32_t kMaxReportBytes = 4096;  // including the report-ID byte
+// Report lengths are 16-bit on the other host HID stacks; touchscreens declare
+// vendor reports of several kilobytes.
+constexpr uint32_t kMaxReportBytes = 0xFFFF;  // including the report-ID byte
 constexpr uint32_t kMaxDataBits = (kMaxReportBytes - 1) * 8;
 constexpr uint32_t kMaxReportSize = 256;  // bits of one field
 
@@ -113,6 +115,7 @@ struct LocalUsage {
 struct LocalEntry {
     LocalUsage min, max;  // equal for a single usage
     bool isRange = false;
+    std::vector<LocalEntry> aliases;  // the rest of a Delimiter set
 };
 
 // A usage or usage range resolved to page and IDs.
@@ -121,6 +124,7 @@ struct UsageEntry {
     uint16_t min = 0;
     uint16_t max = 0;
     bool isRange = false;
+    std::vector<UsageAlias> aliases;
     uint32_t Span() const { return static_cast<uint32_t>(max) - min + 1; }
 };
 
@@ -143,6 +147,8 @@ private:
     DescriptorError AddArrayCaps(const std::vector<UsageEntry>& usages, const FieldLayout& base,
                                  CollectionCaps& coll, std::size_t kind);
     DescriptorError CountCap();
+    DescriptorError Delimiter(uint32_t data);
+    void AddUsage(LocalEntry entry);
     void FlushPendingUsage();
     ReportDescriptor Finish();
 
@@ -151,6 +157,9 @@ private:
     std::vector<GlobalState> globalStack_;
     std::vector<LocalEntry> usages_;
     std::optional<LocalUsage> pendingMin_, pendingMax_;
+    std::size_t usageCount_ = 0;  // usages_ and their aliases
+    bool delimiterOpen_ = false;
+    bool setHasUsage_ = false;                  // the open set's first usage is usages_.back()
     std::vector<std::size_t> openCollections_;  // offsets of the open Collection items
     std::vector<CollectionCaps> collections_;
     bool usesReportIds_ = false;
@@ -167,6 +176,9 @@ DescriptorParse Parser::Run() {
     while (pos < bytes_.size()) {
         const std::size_t offset = pos;
         const uint8_t prefix = bytes_[pos];
+        // Real keyboards and tablets end their descriptor with a stray zero
+        // byte; anywhere else it is a reserved main item.
+        if (prefix == 0 && pos + 1 == bytes_.size()) break;
         DescriptorParse fail;
         fail.errorOffset = offset;
         if (prefix == kLongItemPrefix) {
@@ -277,7 +289,7 @@ DescriptorError Parser::Local(const Item& item) {
     switch (item.tag) {
         case kUsage:
             FlushPendingUsage();
-            usages_.push_back({usage, usage, false});
+            AddUsage({usage, usage, false, {}});
             break;
         case kUsageMin:
             if (pendingMin_) FlushPendingUsage();
@@ -293,23 +305,45 @@ DescriptorError Parser::Local(const Item& item) {
         case kStringIndex:
         case kStringMin:
         case kStringMax:
-        case kDelimiter:  // alternative usages are all kept, in order
             return DescriptorError::None;
+        case kDelimiter:
+            return Delimiter(item.data);
         default:
             return DescriptorError::BadItem;
     }
     if (pendingMin_ && pendingMax_) {
-        usages_.push_back({*pendingMin_, *pendingMax_, true});
+        AddUsage({*pendingMin_, *pendingMax_, true, {}});
         pendingMin_.reset();
         pendingMax_.reset();
     }
-    return usages_.size() > kMaxUsageEntries ? DescriptorError::TooLarge : DescriptorError::None;
+    return usageCount_ > kMaxUsageEntries ? DescriptorError::TooLarge : DescriptorError::None;
+}
+
+// A Delimiter set names one control by several usages: the first is the
+// control's own, the others its aliases. Sets do not nest.
+DescriptorError Parser::Delimiter(uint32_t data) {
+    const bool open = data != 0;
+    if (open == delimiterOpen_) return DescriptorError::BadItem;
+    FlushPendingUsage();  // a half range belongs on the side of the set it was written
+    delimiterOpen_ = open;
+    setHasUsage_ = false;
+    return usageCount_ > kMaxUsageEntries ? DescriptorError::TooLarge : DescriptorError::None;
+}
+
+void Parser::AddUsage(LocalEntry entry) {
+    ++usageCount_;
+    if (delimiterOpen_ && setHasUsage_) {
+        usages_.back().aliases.push_back(std::move(entry));
+        return;
+    }
+    setHasUsage_ = delimiterOpen_;
+    usages_.push_back(std::move(entry));
 }
 
 // A Usage Minimum or Maximum without its partner counts as a single usage.
 void Parser::FlushPendingUsage() {
     for (auto* pending : {&pendingMin_, &pendingMax_}) {
-        if (*pending) usages_.push_back({**pending, **pending, false});
+        if (*pending) AddUsage({**pending, **pending, false, {}});
         pending->reset();
     }
 }
@@ -318,14 +352,22 @@ DescriptorError Parser::ResolveUsages(std::vector<UsageEntry>& out) const {
     auto full = [this](LocalUsage u) {
         return u.extended ? u.value : (static_cast<uint32_t>(global_.usagePage) << 16) | u.value;
     };
-    for (const LocalEntry& e : usages_) {
+    auto resolve = [&full](const LocalEntry& e, UsageAlias& to) {
         uint32_t min = full(e.min);
         uint32_t max = full(e.max);
-        if ((min >> 16) != (max >> 16) || (min & 0xFFFF) > (max & 0xFFFF)) {
-            return DescriptorError::BadItem;
+        if ((min >> 16) != (max >> 16) || (min & 0xFFFF) > (max & 0xFFFF)) return false;
+        to = {static_cast<uint16_t>(min >> 16), e.isRange, static_cast<uint16_t>(min),
+              static_cast<uint16_t>(max)};
+        return true;
+    };
+    for (const LocalEntry& e : usages_) {
+        UsageAlias own;
+        if (!resolve(e, own)) return DescriptorError::BadItem;
+        UsageEntry entry{own.usagePage, own.usageMin, own.usageMax, own.isRange, {}};
+        for (const LocalEntry& a : e.aliases) {
+            if (!resolve(a, entry.aliases.emplace_back())) return DescriptorError::BadItem;
         }
-        out.push_back({static_cast<uint16_t>(min >> 16), static_cast<uint16_t>(min),
-                       static_cast<uint16_t>(max), e.isRange});
+        out.push_back(std::move(entry));
     }
     return DescriptorError::None;
 }
@@ -358,6 +400,8 @@ DescriptorError Parser::Main(const Item& item, std::size_t offset) {
             break;
     }
     usages_.clear();  // local items last until the next main item
+    usageCount_ = 0;
+    delimiterOpen_ = false;  // as local state, an unclosed set ends here too
     return error;
 }
 
@@ -407,7 +451,7 @@ DescriptorError Parser::DataItem(const Item& item, ReportKind kind, std::size_t 
     if (item.data & kFlagConstant) return DescriptorError::None;  // padding
     std::vector<UsageEntry> usages;
     if (DescriptorError e = ResolveUsages(usages); e != DescriptorError::None) return e;
-    if (usages.empty()) usages.push_back({global_.usagePage, 0, 0, false});
+    if (usages.empty()) usages.push_back({global_.usagePage, 0, 0, false, {}});
 
     CollectionCaps& caps = collections_.back();
     if (!(item.data & kFlagVariable)) return AddArrayCaps(usages, base, caps, k);
@@ -436,7 +480,8 @@ DescriptorError Parser::AddVariableCaps(const std::vector<UsageEntry>& usages,
         field += n;
         if (DescriptorError e = CountCap(); e != DescriptorError::None) return e;
         if (buttons) {
-            coll.buttonCaps[kind].push_back({u.page, u.isRange, u.min, u.max, false, layout});
+            coll.buttonCaps[kind].push_back(
+                {u.page, u.isRange, u.min, u.max, false, layout, u.aliases});
             continue;
         }
         ValueCap cap;
@@ -452,6 +497,7 @@ DescriptorError Parser::AddVariableCaps(const std::vector<UsageEntry>& usages,
         }
         cap.hasNull = hasNull;
         cap.layout = layout;
+        cap.aliases = u.aliases;
         coll.valueCaps[kind].push_back(cap);
     }
     return DescriptorError::None;
@@ -470,7 +516,7 @@ DescriptorError Parser::AddArrayCaps(const std::vector<UsageEntry>& usages, cons
         layout.logicalMin = static_cast<int32_t>(first);
         layout.logicalMax = static_cast<int32_t>(last);
         if (DescriptorError e = CountCap(); e != DescriptorError::None) return e;
-        coll.buttonCaps[kind].push_back({u.page, u.isRange, u.min, u.max, true, layout});
+        coll.buttonCaps[kind].push_back({u.page, u.isRange, u.min, u.max, true, layout, u.aliases});
         first += u.Span();
     }
     return DescriptorError::None;

@@ -28,6 +28,16 @@ struct FieldLayout {
     int32_t logicalMax = 0;
 };
 
+// Another usage of the same control, from a Delimiter set: the set's first
+// usage is the cap's own, the others follow here in descriptor order. A usage
+// range inside a set gives an alias range.
+struct UsageAlias {
+    uint16_t usagePage = 0;
+    bool isRange = false;
+    uint16_t usageMin = 0;
+    uint16_t usageMax = 0;
+};
+
 // A main item of kind Array, or a Variable item of 1-bit fields: reports
 // which usages are active. An array with several usage entries (single
 // usages or ranges) gives one cap per entry, all on the same fields; each
@@ -40,6 +50,7 @@ struct ButtonCap {
     uint16_t usageMax = 0;
     bool isArray = false;  // fields hold usage indexes; else one bit per usage
     FieldLayout layout;
+    std::vector<UsageAlias> aliases;
 };
 
 // A Variable main item with fields wider than one bit: one value per usage.
@@ -55,6 +66,7 @@ struct ValueCap {
     int32_t physicalMax = 0;
     bool hasNull = false;
     FieldLayout layout;
+    std::vector<UsageAlias> aliases;
 };
 
 struct CollectionCaps {
@@ -96,7 +108,7 @@ enum class DescriptorError {
     StackOverflow,  // push/collection nesting deeper than we accept
     BadItem,        // reserved item, long item, size/usage out of range
     MainItemOutsideCollection,
-    TooLarge,     // report longer than 4096 bytes or too many items
+    TooLarge,     // report longer than 65535 bytes or too many items
     BadReportId,  // ID 0, an ID shared by two collections, reports with and without IDs
 };
 
@@ -107,7 +119,8 @@ struct DescriptorParse {
 };
 
 // Parses raw descriptor bytes; never reads past `bytes`. Bytes without any
-// collection give a descriptor with no collections.
+// collection give a descriptor with no collections. A single zero byte at the
+// very end is ignored: real keyboards and tablets ship one.
 DescriptorParse ParseReportDescriptor(std::span<const uint8_t> bytes);
 std::string DescriptorErrorText(DescriptorError error);
 

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -356,6 +357,87 @@ TEST_F(HidrawBackendTest, SetOutputReportGoesThroughControlPipe) {
     EXPECT_EQ(boot->SetOutputReport(Bytes{0x00, 0x02}), IoStatus::Ok);
     EXPECT_EQ(bootNode_->OutputReports(), std::vector<Bytes>{(Bytes{0x00, 0x02})});
     EXPECT_EQ(boot->SetOutputReport(Bytes{0x01, 0x02}), IoStatus::Error);
+}
+
+// Nodes whose descriptor we cannot use are listed once, with the reason,
+// rather than vanishing; the pen with the stray zero byte after its
+// descriptor is listed as any other device.
+TEST_F(HidrawBackendTest, UnusableNodesAreListedWithTheirReason) {
+    const Bytes unclosed = {0x05, 0x01, 0x09, 0x02, 0xA1, 0x01};  // Collection at byte 4, no end
+    const Bytes twoZeros = {0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0xC0, 0x00, 0x00};
+    const Bytes noCollection = {0x05, 0x01};
+    const Bytes pen = {0x05, 0x0D, 0x09, 0x02, 0xA1, 0x01, 0x75, 0x08,
+                       0x95, 0x01, 0x81, 0x02, 0xC0, 0x00};  // Input of one byte, then the zero
+    struct Case {
+        const char* hidraw;
+        const Bytes* descriptor;
+        const char* path;
+        const char* reason;  // empty: usable
+    };
+    const Case cases[] = {
+        {"hidraw2", &unclosed, "hidraw:/dev/hidraw2#vid_1234&pid_5678&mi_00",
+         "report descriptor refused at byte 4: Collection and End Collection items do not match"},
+        {"hidraw3", &twoZeros, "hidraw:/dev/hidraw3#vid_1234&pid_5678&mi_01",
+         "report descriptor refused at byte 7: reserved, long or malformed item"},
+        {"hidraw4", &noCollection, "hidraw:/dev/hidraw4#vid_1234&pid_5678&mi_02",
+         "its report descriptor declares no collection"},
+        {"hidraw5", &pen, "hidraw:/dev/hidraw5#vid_1234&pid_5678&mi_03", ""},
+    };
+    const std::string other = AddUsbDevice("2-1", 0x1234, 0x5678);
+    int number = 0;
+    for (const Case& c : cases) {
+        const std::string name = "2-1:1." + std::to_string(number);
+        AddInterface(other, name.c_str(), number++, c.hidraw, 0x1234, 0x5678, *c.descriptor);
+    }
+
+    const auto infos = Enumerate();
+    EXPECT_EQ(infos.size(), 5u + std::size(cases));  // the keyboard's five, one for each node
+    for (const InterfaceInfo& info : infos) {
+        if (info.attributes.vendorId == 0x3A17) {
+            EXPECT_EQ(info.unusable, "") << info.path;
+        }
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const InterfaceInfo* info = Find(infos, c.path);
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->unusable, c.reason);
+        EXPECT_EQ(info->attributes.productId, 0x5678);
+        EXPECT_EQ(info->collectionNumber, 0);
+        if (*c.reason != '\0') {
+            EXPECT_EQ(info->usagePage, 0);
+            EXPECT_FALSE(backend_.Open(c.path, kDescriptionOnly));
+        } else {
+            EXPECT_EQ(info->usagePage, 0x0D);
+            EXPECT_EQ(info->usage, 0x02);
+            auto device = backend_.Open(c.path, kDescriptionOnly);
+            ASSERT_TRUE(device);
+            EXPECT_EQ(device->Caps().ReportLength(ReportKind::Input), 2);
+        }
+    }
+
+#ifdef HALVORN_CTL_PATH
+    // The command-line tool runs in this emulated system too (it inherits the
+    // preload) and tells the user what it found.
+    std::unique_ptr<FILE, int (*)(FILE*)> ctl(popen(HALVORN_CTL_PATH " list --all 2>&1", "r"),
+                                              pclose);
+    ASSERT_TRUE(ctl);
+    std::string output;
+    char chunk[512];
+    while (std::fgets(chunk, sizeof chunk, ctl.get()) != nullptr) output += chunk;
+    for (const Case& c : cases) {
+        const std::size_t line = output.find(c.path);
+        ASSERT_NE(line, std::string::npos) << c.path << " missing from:\n" << output;
+        const std::string text = output.substr(line, output.find('\n', line) - line);
+        if (*c.reason != '\0') {
+            EXPECT_NE(text.find(std::string("unusable: ") + c.reason), std::string::npos) << text;
+        } else {
+            EXPECT_NE(text.find("000d:0002"), std::string::npos) << text;
+        }
+    }
+    EXPECT_NE(output.find("hidraw:/dev/hidraw0#vid_3a17&pid_6e21&mi_01&col04"), std::string::npos)
+        << output;
+#endif
 }
 
 }  // namespace

@@ -191,6 +191,18 @@ TEST_F(PacketIoTest, LongPacketIsCutToBuffer) {
     EXPECT_EQ(Bytes(small.begin(), small.begin() + got), Packet(5, 2));
 }
 
+// Touchscreens send vendor reports of several kilobytes.
+TEST_F(PacketIoTest, ReportOfSeveralKilobytesArrivesWhole) {
+    auto io = MakeIo();
+    const Bytes report = Packet(7, 7488);
+    PeerSend(report);
+    Bytes buffer(7488);
+    std::size_t got = 0;
+    ASSERT_EQ(io->Read(buffer, got, 1000), IoStatus::Ok);
+    EXPECT_EQ(got, 7488u);
+    EXPECT_EQ(buffer, report);
+}
+
 TEST_F(PacketIoTest, WriteSendsOnePacket) {
     auto io = MakeIo();
     std::size_t sent = 0;

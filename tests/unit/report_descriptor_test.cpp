@@ -351,9 +351,10 @@ TEST(ReportDescriptor, Errors) {
     for (int i = 0; i < 1000; ++i) bomb.insert(bomb.end(), {0xA1, 0x00});
     Bytes pushes = {0x05, 0x01};
     for (int i = 0; i < 100; ++i) pushes.push_back(0xA4);
-    Bytes tooLong = InApplication({0x75, 0x08, 0x96, 0x00, 0x10, 0x81, 0x02});  // 4096 bytes
+    // 65535 data bytes and the ID byte: one byte over the 16-bit length.
+    Bytes tooLong = InApplication({0x75, 0x08, 0x96, 0xFF, 0xFF, 0x81, 0x02});
     Bytes twoFull = InApplication(
-        {0x75, 0x08, 0x96, 0xFF, 0x0F, 0x81, 0x02, 0x95, 0x01, 0x81, 0x02});  // 4095 + 1
+        {0x75, 0x08, 0x96, 0xFE, 0xFF, 0x81, 0x02, 0x95, 0x01, 0x81, 0x02});  // 65534 + 1
     const Case cases[] = {
         {"item data past the end", {0x05, 0x01, 0x09}, DescriptorError::Truncated, 2},
         {"4-byte item cut short", {0x07, 0x01, 0x00}, DescriptorError::Truncated, 0},
@@ -376,8 +377,19 @@ TEST(ReportDescriptor, Errors) {
         {"report size too wide", InApplication({0x76, 0x01, 0x01}), DescriptorError::BadItem, 6},
         {"report count huge", InApplication({0x97, 0x00, 0x00, 0x01, 0x00}),
          DescriptorError::TooLarge, 6},
-        {"report over 4096 bytes", tooLong, DescriptorError::TooLarge, 11},
-        {"report grows over 4096 bytes", twoFull, DescriptorError::TooLarge, 15},
+        {"report over 65535 bytes", tooLong, DescriptorError::TooLarge, 11},
+        {"report grows over 65535 bytes", twoFull, DescriptorError::TooLarge, 15},
+        // Report Size 8, Report Count 1, two zero bytes, End Collection: only
+        // a zero that ends the descriptor is let through.
+        {"zero byte inside", InApplication({0x75, 0x08, 0x95, 0x01, 0x00}),
+         DescriptorError::BadItem, 10},
+        {"two zero bytes at the end", Bytes{0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0xC0, 0x00, 0x00},
+         DescriptorError::BadItem, 7},
+        {"delimiter sets nested",
+         InApplication({0xA9, 0x01, 0x09, 0x30, 0xA9, 0x01, 0x09, 0x31, 0xA9, 0x00, 0xA9, 0x00}),
+         DescriptorError::BadItem, 10},
+        {"delimiter set closed but never opened", InApplication({0x09, 0x30, 0xA9, 0x00}),
+         DescriptorError::BadItem, 8},
         {"usage page too wide", InApplication({0x07, 0x00, 0x00, 0x01, 0x00}),
          DescriptorError::BadItem, 6},
         {"usage range reversed",
@@ -404,8 +416,179 @@ TEST(ReportDescriptor, Errors) {
 }
 
 TEST(ReportDescriptor, LargestReportFits) {
-    const ReportDescriptor d = MustParse(InApplication({0x75, 0x08, 0x96, 0xFF, 0x0F, 0x81, 0x02}));
-    EXPECT_EQ(d.collections[0].ReportLength(ReportKind::Input), 4096);
+    // 65534 data bytes and the ID byte.
+    const ReportDescriptor d = MustParse(InApplication({0x75, 0x08, 0x96, 0xFE, 0xFF, 0x81, 0x02}));
+    ASSERT_EQ(d.collections.size(), 1u);
+    EXPECT_EQ(d.collections[0].ReportLength(ReportKind::Input), 65535);
+}
+
+// A touchscreen's vendor feature report, as real ones declare it.
+TEST(ReportDescriptor, ReportOfSeveralKilobytes) {
+    const Bytes bytes = {
+        0x06, 0x00, 0xFF,  // Usage Page (Vendor 0xFF00)
+        0x09, 0xC5,        // Usage (0xC5)
+        0xA1, 0x01,        // Collection (Application)
+        0x85, 0x44,        //   Report ID (0x44)
+        0x09, 0xC6,        //   Usage (0xC6)
+        0x15, 0x00,        //   Logical Minimum (0)
+        0x26, 0xFF, 0x00,  //   Logical Maximum (255)
+        0x75, 0x08,        //   Report Size (8)
+        0x96, 0x3F, 0x1D,  //   Report Count (0x1D3F = 7487)
+        0xB1, 0x02,        //   Feature (Data, Variable, Absolute)
+        0xC0,              // End Collection
+    };
+    const ReportDescriptor d = MustParse(bytes);
+    ASSERT_EQ(d.collections.size(), 1u);
+    const CollectionCaps& c = d.collections[0];
+    EXPECT_EQ(c.usagePage, 0xFF00);
+    EXPECT_EQ(c.usage, 0xC5);
+    EXPECT_THAT(c.reportIds, ElementsAre(0x44));
+    EXPECT_EQ(c.ReportLength(ReportKind::Feature), 7488);  // 7487 bytes + the ID byte
+    EXPECT_EQ(c.ReportLength(ReportKind::Input), 0);
+    ASSERT_EQ(c.Values(ReportKind::Feature).size(), 1u);
+    const ValueCap& cap = c.Values(ReportKind::Feature)[0];
+    EXPECT_EQ(cap.usageMin, 0xC6);
+    EXPECT_EQ(cap.layout.bitOffset, 0u);
+    EXPECT_EQ(cap.layout.reportCount, 7487);
+
+    Bytes report(7488, 0);
+    report[0] = 0x44;
+    report[1] = 0x5A;
+    uint32_t raw = 0;
+    EXPECT_EQ(UsageValue(cap, 0xC6, report, raw), UsageStatus::Success);
+    EXPECT_EQ(raw, 0x5Au);
+    report.pop_back();  // one byte short of the last field
+    EXPECT_EQ(UsageValue(cap, 0xC6, report, raw), UsageStatus::ReportTooShort);
+}
+
+// A pen's descriptor with the zero byte some tablets and keyboards ship after
+// it.
+TEST(ReportDescriptor, ZeroByteEndingTheDescriptorIsIgnored) {
+    const Bytes pen = {
+        0x05, 0x0D,  // Usage Page (Digitizer)
+        0x09, 0x02,  // Usage (Pen)
+        0xA1, 0x01,  // Collection (Application)
+        0x85, 0x02,  //   Report ID (2)
+        0x09, 0x42,  //   Usage (Tip Switch)
+        0x15, 0x00,  //   Logical Minimum (0)
+        0x25, 0x01,  //   Logical Maximum (1)
+        0x75, 0x01,  //   Report Size (1)
+        0x95, 0x01,  //   Report Count (1)
+        0x81, 0x02,  //   Input (Data, Variable, Absolute): bit 0
+        0x95, 0x07,  //   Report Count (7)
+        0x81, 0x03,  //   Input (Constant): bits 1-7
+        0xC0,        // End Collection
+        0x00,        // the stray zero, at offset 25
+    };
+    Bytes keyboard(vdev::kKeyboardBootDescriptor.begin(), vdev::kKeyboardBootDescriptor.end());
+    keyboard.push_back(0x00);
+
+    const ReportDescriptor d = MustParse(pen);
+    ASSERT_EQ(d.collections.size(), 1u);
+    const CollectionCaps& c = d.collections[0];
+    EXPECT_EQ(c.usagePage, 0x0D);
+    EXPECT_EQ(c.usage, 0x02);
+    EXPECT_THAT(c.reportIds, ElementsAre(2));
+    EXPECT_EQ(c.ReportLength(ReportKind::Input), 2);  // 8 bits + the ID byte
+    ASSERT_EQ(c.Buttons(ReportKind::Input).size(), 1u);
+    EXPECT_EQ(c.Buttons(ReportKind::Input)[0].usageMin, 0x42);
+    EXPECT_THAT(Active(c.Buttons(ReportKind::Input)[0], {0x02, 0x01}), ElementsAre(0x42));
+
+    // The boot keyboard reads the same with the zero as without it.
+    const ReportDescriptor k = MustParse(keyboard);
+    ASSERT_EQ(k.collections.size(), 1u);
+    EXPECT_EQ(k.collections[0].ReportLength(ReportKind::Input), 9);
+    EXPECT_EQ(k.collections[0].Buttons(ReportKind::Input).size(), 2u);
+    EXPECT_THAT(MustParse(Bytes{0x00}).collections, IsEmpty());
+}
+
+// A wheel that also answers as AC Pan, written as a Delimiter set, then X:
+// the set names one field, so X keeps the second.
+TEST(ReportDescriptor, DelimiterSetNamesOneFieldWithAliases) {
+    const Bytes bytes = {
+        0x05, 0x01,                    // Usage Page (Generic Desktop)
+        0x09, 0x02,                    // Usage (Mouse)
+        0xA1, 0x01,                    // Collection (Application)
+        0xA9, 0x01,                    //   Delimiter (open set)
+        0x09, 0x38,                    //     Usage (Wheel): the field's own usage
+        0x0B, 0x38, 0x02, 0x0C, 0x00,  //     Usage (Consumer 0x0238 AC Pan)
+        0x19, 0x10, 0x29, 0x11,        //     Usage Minimum (0x10), Usage Maximum (0x11)
+        0xA9, 0x00,                    //   Delimiter (close set)
+        0x09, 0x30,                    //   Usage (X)
+        0x15, 0x81,                    //   Logical Minimum (-127)
+        0x25, 0x7F,                    //   Logical Maximum (127)
+        0x75, 0x08,                    //   Report Size (8)
+        0x95, 0x02,                    //   Report Count (2)
+        0x81, 0x06,                    //   Input (Data, Variable, Relative)
+        0xC0,                          // End Collection
+    };
+    const ReportDescriptor d = MustParse(bytes);
+    ASSERT_EQ(d.collections.size(), 1u);
+    const CollectionCaps& c = d.collections[0];
+    EXPECT_EQ(c.ReportLength(ReportKind::Input), 3);  // 2 bytes + the ID byte
+    const auto& values = c.Values(ReportKind::Input);
+    ASSERT_EQ(values.size(), 2u);
+
+    const ValueCap& wheel = values[0];
+    EXPECT_EQ(wheel.usagePage, 0x01);
+    EXPECT_EQ(wheel.usageMin, 0x38);
+    EXPECT_EQ(wheel.usageMax, 0x38);
+    EXPECT_FALSE(wheel.isRange);
+    EXPECT_EQ(wheel.layout.bitOffset, 0u);
+    EXPECT_EQ(wheel.layout.reportCount, 1);
+    ASSERT_EQ(wheel.aliases.size(), 2u);
+    EXPECT_EQ(wheel.aliases[0].usagePage, 0x0C);
+    EXPECT_EQ(wheel.aliases[0].usageMin, 0x238);
+    EXPECT_EQ(wheel.aliases[0].usageMax, 0x238);
+    EXPECT_FALSE(wheel.aliases[0].isRange);
+    EXPECT_EQ(wheel.aliases[1].usagePage, 0x01);  // the page in effect at the Input item
+    EXPECT_TRUE(wheel.aliases[1].isRange);
+    EXPECT_EQ(wheel.aliases[1].usageMin, 0x10);
+    EXPECT_EQ(wheel.aliases[1].usageMax, 0x11);
+
+    const ValueCap& x = values[1];
+    EXPECT_EQ(x.usagePage, 0x01);
+    EXPECT_EQ(x.usageMin, 0x30);
+    EXPECT_EQ(x.layout.bitOffset, 8u);
+    EXPECT_EQ(x.layout.reportCount, 1);
+    EXPECT_TRUE(x.aliases.empty());
+
+    const Bytes report = {0x00, 0xFF, 0x05};  // wheel -1, X +5
+    int32_t scaled = 0;
+    EXPECT_EQ(ScaledUsageValue(wheel, 0x38, report, scaled), UsageStatus::Success);
+    EXPECT_EQ(scaled, -1);
+    EXPECT_EQ(ScaledUsageValue(x, 0x30, report, scaled), UsageStatus::Success);
+    EXPECT_EQ(scaled, 5);
+}
+
+// Buttons of a set likewise: one bit for the set, then the next usage.
+TEST(ReportDescriptor, DelimiterSetInButtons) {
+    const Bytes bytes = {
+        0x05, 0x09,  // Usage Page (Button)
+        0x09, 0x01,  // Usage (Button 1)
+        0xA1, 0x01,  // Collection (Application)
+        0xA9, 0x01,  //   Delimiter (open set)
+        0x09, 0x01,  //     Usage (Button 1)
+        0x09, 0x05,  //     Usage (Button 5)
+        0xA9, 0x00,  //   Delimiter (close set)
+        0x09, 0x02,  //   Usage (Button 2)
+        0x75, 0x01,  //   Report Size (1)
+        0x95, 0x02,  //   Report Count (2)
+        0x81, 0x02,  //   Input (Data, Variable, Absolute): bits 0 and 1
+        0x95, 0x06,  //   Report Count (6)
+        0x81, 0x03,  //   Input (Constant): bits 2-7
+        0xC0,        // End Collection
+    };
+    const ReportDescriptor d = MustParse(bytes);
+    const auto& buttons = d.collections.at(0).Buttons(ReportKind::Input);
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(buttons[0].usageMin, 1);
+    EXPECT_EQ(buttons[0].layout.bitOffset, 0u);
+    ASSERT_EQ(buttons[0].aliases.size(), 1u);
+    EXPECT_EQ(buttons[0].aliases[0].usageMin, 5);
+    EXPECT_EQ(buttons[1].usageMin, 2);
+    EXPECT_EQ(buttons[1].layout.bitOffset, 1u);
+    EXPECT_THAT(Active(buttons[1], {0x00, 0x02}), ElementsAre(2));
 }
 
 TEST(ReportDescriptor, EveryPrefixOfRealDescriptorsIsSafe) {

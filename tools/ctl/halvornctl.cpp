@@ -29,7 +29,8 @@ constexpr const char* kUsage =
     "  --vdev     use the devices of a running halvorn-vdev (default socket: "
     "$HALVORN_VDEV_SOCKET,\n"
     "             else $XDG_RUNTIME_DIR/halvorn-vdev.sock)\n"
-    "  --all      (list) also show interfaces the program does not drive\n";
+    "  --all      (list) also show interfaces the program does not drive, and why an\n"
+    "             interface cannot be used at all\n";
 
 enum class Source { Hidraw, InProcess, Vdev };
 
@@ -95,6 +96,12 @@ int List(hid::Backend& backend, bool all) {
     int shown = 0;
     for (const Match& m : *matches) {
         if (!m.row && !all) continue;
+        if (!m.info.unusable.empty()) {
+            std::printf("%-60s %-20s %-9s unusable: %s\n", m.info.path.c_str(), "-", "-",
+                        m.info.unusable.c_str());
+            ++shown;
+            continue;
+        }
         std::string kind = "-", role = "-";
         if (m.row) {
             const InterfaceSlot& slot = SupportedInterfaces()[*m.row];
