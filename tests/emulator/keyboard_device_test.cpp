@@ -58,9 +58,9 @@ TEST_F(KeyboardPageTest, InitializeMapsTheButtonsAndFnFollowsTheFunctionSwitch) 
     EXPECT_FALSE(device->GetProfileId().empty());
     EXPECT_TRUE(std::filesystem::exists(device->ProfilePath()));
 
-    device->SetFunctionSwitch(2);
+    ASSERT_TRUE(device->ShowFunctionTab("key_Op_tab"));
     EXPECT_FALSE(device->KeyButton(110)->IsEnabled());
-    device->SetFunctionSwitch(1);
+    ASSERT_TRUE(device->ShowFunctionTab("deng_Op_tab"));
     EXPECT_TRUE(device->KeyButton(110)->IsEnabled());
 }
 
@@ -221,7 +221,7 @@ TEST_F(KeyboardPageTest, OnBoardProfileSwitchRecordsTheSlotAndKeepsTheProfileSho
 
 TEST_F(KeyboardPageTest, KeyPressesOfTheKeyboardReachTheReactiveEffect) {
     Connect();
-    device->SetFunctionSwitch(2);  // the lighting view, where the effect shows
+    ASSERT_TRUE(device->ShowFunctionTab("deng_Op_tab"));  // where the effect shows
     ASSERT_TRUE(device->AttachInputChannel(testing::kKeyboardConsumerPath, device_kind::kKeyboard));
     LightModeRecord record = device->GetLightInfo();
     record.selectItem = 10;
