@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "controls/device_key_button.h"
+#include "models/audio_light_panel.h"
 #include "platform/fs/data_folders.h"
 #include "platform/trace/trace.h"
 #include "platform/ui/paint_manager.h"
