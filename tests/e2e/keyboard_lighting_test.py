@@ -25,6 +25,9 @@ kMaskSize = 21
 kPicture = (e2e.kKeyTwo[0] - 79, e2e.kKeyTwo[1] - 79)
 kFnCell = (302, 164, 324, 186)
 kColourTolerance = 40
+# The custom-colour panel's "All off" button, beside the group combo under
+# the effect combo.
+kAllOff = (e2e.kEffectCombo[0] + 122, e2e.kEffectCombo[1] + 36)
 
 
 def fn_cell(picture):
@@ -63,8 +66,11 @@ def fn_colour_after_the_key_tab(emulator, start):
     if settings[1] != 21:
         raise Failure(f"the keyboard runs effect {settings[1]}, not 21")
     colour = tuple(settings[6:9])  # the effect's red, green, blue
-    if fn_in_mask(emulator.command("dump", name)["memory"]):
-        raise Failure("Fn is in the key mask before it was clicked")
+    # The default groups light every key: start from none.
+    e2e.click(window, *kAllOff)
+    wait_until("an empty key mask",
+               lambda: not any(bytes.fromhex(emulator.command("dump", name)["memory"]["keyMask"])),
+               kDeviceTimeout)
     before = pixels_near(fn_cell(pictures.take()), colour)
 
     e2e.click(window, *e2e.kTabs["keys"])
