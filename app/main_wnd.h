@@ -79,11 +79,11 @@ public:
     static constexpr uintptr_t kPowerResume = 18;
     // The page's function switch for each setting tab: the picture with the
     // lighting or key assignment panel under it, or a page of its own.
-    static constexpr int kLightingView = 0;
+    static constexpr int kLightingView = COvantisUSBDevice::kLightingFunction;
     static constexpr int kKeyAssignView = COvantisUSBDevice::kKeyAssignFunction;
-    static constexpr int kMacroView = 3;
-    static constexpr int kPointerView = 4;
-    static constexpr int kSystemView = 5;
+    static constexpr int kMacroView = COvantisUSBDevice::kMacroFunction;
+    static constexpr int kPointerView = COvantisUSBDevice::kPointerFunction;
+    static constexpr int kSystemView = COvantisUSBDevice::kSystemFunction;
     // The lighting panel's brightness and speed levels, 0 to 4.
     static constexpr int kMaxBrightness = 4;
     static constexpr int kMaxSpeed = 4;

@@ -20,18 +20,6 @@ namespace halvorn {
 
 namespace {
 
-// The function switch each setting tab shows; the tabs without a page on a
-// device kind are hidden by the profile panel.
-struct TabPage {
-    std::string_view tab;
-    int functionSwitch;
-};
-constexpr TabPage kTabPages[] = {
-    {"deng_Op_tab", CMainWnd::kLightingView},  {"key_Op_tab", CMainWnd::kKeyAssignView},
-    {"macro_Op_tab", CMainWnd::kMacroView},    {"system_Op_tab", CMainWnd::kSystemView},
-    {"cursor_Op_tab", CMainWnd::kPointerView},
-};
-
 // The index N of a picture's key button "key_N", or -1.
 int KeyButtonIndex(const ui::CControlUI& control) {
     const std::string& name = control.GetName();
@@ -150,13 +138,9 @@ bool CMainWnd::RouteKeyClick(COvantisUSBDevice& page, const ui::TNotifyUI& msg) 
 }
 
 void CMainWnd::ShowTab(COvantisUSBDevice& page, std::string_view tab) {
-    for (const TabPage& entry : kTabPages) {
-        if (entry.tab != tab) continue;
-        page.SetFunctionSwitch(entry.functionSwitch);
-        if (CDeviceProfileUI* profile = ProfilePanelOf(&page)) {
-            profile->SelectTab(CDeviceProfileUI::TabNumber(tab));
-        }
-        return;
+    if (!page.ShowFunctionTab(tab)) return;
+    if (CDeviceProfileUI* profile = ProfilePanelOf(&page)) {
+        profile->SelectTab(CDeviceProfileUI::TabNumber(tab));
     }
 }
 

@@ -51,7 +51,7 @@ struct ConnectedKeyboard {
         protocol.SetOpen(true);
         protocol.SetChannelMode(1);
         device->Connect();
-        device->SetFunctionSwitch(2);
+        device->ShowFunctionTab("deng_Op_tab");  // where the picture moves
     }
     ~ConnectedKeyboard() {
         device->StopThreads();

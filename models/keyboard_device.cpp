@@ -28,9 +28,6 @@ constexpr const char* kLightConfigFile = "cavrel_light.config";
 constexpr const char* kDefaultLightFile = "default_light.json";
 constexpr int kMacroTypeA = 0x70;
 constexpr int kMacroTypeB = 0x71;
-// SetFunctionSwitch types that enable (1) or disable (2) the Fn key's button.
-constexpr int kFunctionKeys = 1;
-constexpr int kFunctionKeyAssign = 2;
 
 bool IsMacro(const KeyCode& code) { return code.type == kMacroTypeA || code.type == kMacroTypeB; }
 
@@ -89,10 +86,6 @@ void COvantisKeyboardDevice::Initialize() {
     COvantisUSBDevice::Initialize();
     if (lightControlName_.empty()) return;
     BuildKeyLightMap();
-    // The profile, lighting, macro and key-assignment panels
-    // ("DeviceProfileItem", "LightControlItem", "MacroControlItem",
-    // "KeySetControlItem") get the device kind and folders here once the
-    // page has them.
     LoadDefaults();
     if (profileUuid_.empty()) {
         ProfileList list(DeviceDataFolder(), DefaultProfilePath(), device_kind::kKeyboard);
@@ -165,7 +158,8 @@ void COvantisKeyboardDevice::TakeProfileRecords() {
     keyList_ = profile_.GetKeyList();
     system_ = profile_.GetSystemStages();
     audioLight_ = profile_.GetAudioLightInfo();
-    audioLightRecord_ = PackAudioRecord(audioLight_);
+    const auto words = PackAudioRecord(audioLight_);
+    COvantisUSBDevice::SetAudioLightRecord(words[0], words[1], words[2]);
 }
 
 int COvantisKeyboardDevice::ApplyProfile() {
@@ -262,8 +256,9 @@ void COvantisKeyboardDevice::LoadDefaults() {
 void COvantisKeyboardDevice::SetFunctionSwitch(int type) {
     COvantisUSBDevice::SetFunctionSwitch(type);
     lightThread_.Nudge();  // the dots may turn white or back
-    if (type != kFunctionKeys && type != kFunctionKeyAssign) return;
-    if (auto* fn = KeyButton(keyboard::kFnKeyIndex)) fn->SetEnabled(type == kFunctionKeys);
+    // Fn takes custom colours on the lighting page but has no assignment.
+    if (type != kLightingFunction && type != kKeyAssignFunction) return;
+    if (auto* fn = KeyButton(keyboard::kFnKeyIndex)) fn->SetEnabled(type == kLightingFunction);
 }
 
 void COvantisKeyboardDevice::SetLightInfo(const LightModeRecord& record) {
@@ -283,12 +278,6 @@ void COvantisKeyboardDevice::SetAudioLightRecord(int a, int b, int c) {
         engineAudio_ = audioLight_;
     }
     lightThread_.Nudge();
-}
-
-void COvantisKeyboardDevice::SelectKey(int index) {
-    COvantisUSBDevice::SelectKey(index);
-    // The key-assignment panel shows the key's assignment here once the page
-    // has it.
 }
 
 LightModeRecord COvantisKeyboardDevice::GetLightInfo() const { return LightRecord(); }

@@ -88,7 +88,6 @@ public:
     void SaveProfile() override;
     void SetLightInfo(const LightModeRecord& record) override;
     void SetAudioLightRecord(int a, int b, int c) override;
-    void SelectKey(int index) override;
     void AudioSpectrumInput(std::span<const int32_t> values) override;
     void AudioLevelsInput(std::span<const int32_t> values) override;
     void BuildKeyLightMap() override;

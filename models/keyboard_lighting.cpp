@@ -80,7 +80,8 @@ void COvantisKeyboardDevice::LightThreadBody(std::stop_token stop) {
         }
         // In the key view the dots show white: an effect the keyboard runs
         // itself has nothing to show and is not computed meanwhile.
-        const bool unseen = functionMode_.load() == 1 && !HostDriven(effectCode_.load());
+        const bool unseen =
+            functionMode_.load() == kKeyAssignFunction && !HostDriven(effectCode_.load());
         bool changed = false;
         if (FollowsSyncEffect()) {
             // The synchronised effect paints the lights; the picture moves.
@@ -131,7 +132,7 @@ void COvantisKeyboardDevice::RefreshLightFrame() {
     const int effect = effectCode_.load();
     // In the key-assignment view the dots show white; the colours themselves
     // stay, so that custom colours survive a look at the key page.
-    const bool white = functionMode_ == 1;
+    const bool white = functionMode_ == kKeyAssignFunction;
     changedDots_.clear();
     for (std::size_t i = 0; i < leds.size() && i < lightButtons_.size(); ++i) {
         auto* dot = lightButtons_[i];

@@ -121,9 +121,8 @@ void COvantisKeyboardDevice::OnDeviceMessage(uint32_t message, uintptr_t wParam,
             StartDeviceTimer(device_timer::kSyncRequest, kSyncDelayMs);
             break;
         case keyboard_message::kProfileSwitch:
-            // The keyboard now shows another on-board profile: show its
-            // settings, not those of the profile it left.
-            ReadSettings();
+            // Only the active slot changed: the profile shown keeps the
+            // user's saved settings (a sync request asks for a re-read).
             RefreshPage();
             break;
         case keyboard_message::kKeyEvent:

@@ -243,7 +243,7 @@ void COvantisKeyboardDevice::ReadPowerStatus() {
     if (commandProtocol_.ReadPowerBlock(block, 0) != kResultOk) return;
     block[3] = commandProtocol_.ReceiverMode() ? 1 : 0;
     powerStatus_ = block;
-    // The page's power display takes the block here once it has one.
+    // Kept for the page (PowerStatus); no power display control reads it yet.
 }
 
 bool COvantisKeyboardDevice::IsLinked() {

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "controls/device_key_button.h"
+#include "models/audio_light_panel.h"
 #include "platform/fs/data_folders.h"
 #include "platform/trace/trace.h"
 #include "platform/ui/paint_manager.h"
@@ -302,6 +303,30 @@ void COvantisUSBDevice::ShowEditedKey() {
     }
 }
 
+int COvantisUSBDevice::FunctionSwitchOfTab(std::string_view tab) {
+    struct TabPage {
+        std::string_view tab;
+        int functionSwitch;
+    };
+    // The tabs without a page on a device kind are hidden by the profile panel.
+    static constexpr TabPage kTabPages[] = {
+        {"deng_Op_tab", kLightingFunction},  {"key_Op_tab", kKeyAssignFunction},
+        {"macro_Op_tab", kMacroFunction},    {"system_Op_tab", kSystemFunction},
+        {"cursor_Op_tab", kPointerFunction},
+    };
+    for (const TabPage& entry : kTabPages) {
+        if (entry.tab == tab) return entry.functionSwitch;
+    }
+    return 0;
+}
+
+bool COvantisUSBDevice::ShowFunctionTab(std::string_view tab) {
+    const int type = FunctionSwitchOfTab(tab);
+    if (type == 0) return false;
+    SetFunctionSwitch(type);
+    return true;
+}
+
 void COvantisUSBDevice::SetFunctionSwitch(int type) {
     functionMode_ = type;
     ShowEditedKey();
@@ -338,9 +363,21 @@ void COvantisUSBDevice::SetFunctionSwitch(int type) {
     }
 }
 
-void COvantisUSBDevice::SetAudioLightRecord(int a, int b, int c) { audioLightRecord_ = {a, b, c}; }
+IAudioLightPanel* COvantisUSBDevice::AudioLightPanel() const {
+    return dynamic_cast<IAudioLightPanel*>(lightPanel_);
+}
 
-std::array<int, 3> COvantisUSBDevice::GetAudioLightRecord() { return audioLightRecord_; }
+void COvantisUSBDevice::SetAudioLightRecord(int a, int b, int c) {
+    audioLightRecord_ = {a, b, c};
+    if (IAudioLightPanel* panel = AudioLightPanel()) panel->ShowAudioLightRecord(audioLightRecord_);
+}
+
+std::array<int, 3> COvantisUSBDevice::GetAudioLightRecord() {
+    if (IAudioLightPanel* panel = AudioLightPanel()) {
+        audioLightRecord_ = panel->AudioLightRecordShown();
+    }
+    return audioLightRecord_;
+}
 
 void COvantisUSBDevice::SetKeyCount(int count) {
     keyCount_ = std::max(0, count);
@@ -360,9 +397,23 @@ void COvantisUSBDevice::SetLightCount(int count) {
     perLightInUse_ = false;
 }
 
-void COvantisUSBDevice::SetBatteryFlag(bool flag) { hasBattery_ = flag; }
+void COvantisUSBDevice::SetBatteryFlag(bool flag) {
+    hasBattery_ = flag;
+    ShowBatteryArea();
+}
 
-void COvantisUSBDevice::SetPowerControl(ui::CControlUI* control) { powerControl_ = control; }
+void COvantisUSBDevice::SetPowerControl(ui::CControlUI* control) {
+    powerControl_ = control;
+    ShowBatteryArea();
+}
+
+// Only a device with a battery shows the battery area of its power display.
+void COvantisUSBDevice::ShowBatteryArea() {
+    if (powerControl_ == nullptr) return;
+    if (ui::CControlUI* area = powerControl_->FindSubControl(kBatteryArea)) {
+        area->SetVisible(hasBattery_);
+    }
+}
 
 void COvantisUSBDevice::SetIdentity(const InterfaceSlot& slot) {
     identity_ = slot;

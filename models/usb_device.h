@@ -22,6 +22,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "device/report_protocol.h"
@@ -38,6 +39,7 @@
 namespace halvorn {
 
 class CDeviceKeyButtonUI;
+class IAudioLightPanel;
 
 // The page timers of a device (run by its entry in the device list).
 namespace device_timer {
@@ -124,6 +126,8 @@ public:
     virtual void SetLightInfo(const LightModeRecord& record);
     virtual void SetAudioLightRecord(int a, int b, int c);
     virtual std::array<int, 3> GetAudioLightRecord();
+    // The record as the page holds it, without asking the panel.
+    const std::array<int, 3>& HeldAudioLightRecord() const { return audioLightRecord_; }
     // The key the key page edits; its button shows it while that page is up.
     virtual void SelectKey(int index);
     // Called on the UI thread with the audio companion's data.
@@ -172,6 +176,8 @@ public:
     std::filesystem::path DeviceDataFolder() const;  // created when missing
     std::filesystem::path DefaultDataFolder() const { return defaultData_; }
     std::filesystem::path DefaultProfilePath() const;  // DefaultData/<kind>.Json
+    // The power display's battery area, shown only while the page has a battery.
+    static constexpr std::string_view kBatteryArea = "device_power_Layout";
     void SetPowerControl(ui::CControlUI* control);
     ui::CControlUI* PowerControl() const { return powerControl_; }
     void SetIdentity(const InterfaceSlot& slot);
@@ -236,8 +242,18 @@ public:
     void StopDeviceTimer(int id);
     virtual void OnDeviceTimer(int id);
 
-    // The function switch of the key page (the key being edited shows there).
+    // The function switch takes the setting tabs' numbers (lighting 1, keys 2,
+    // macros 3), except that the pointer and system tabs take 4 and 5: the
+    // skin has the system page before the pointer page.
+    static constexpr int kLightingFunction = 1;
     static constexpr int kKeyAssignFunction = 2;
+    static constexpr int kMacroFunction = 3;
+    static constexpr int kPointerFunction = 4;
+    static constexpr int kSystemFunction = 5;
+    // The function switch a setting tab ("deng_Op_tab", ...) shows, or 0.
+    static int FunctionSwitchOfTab(std::string_view tab);
+    // Shows a setting tab's pages; false for a name that is no such tab.
+    bool ShowFunctionTab(std::string_view tab);
 
     // The page's notification receiver (registered with the window in
     // Initialize): notifications from controls inside this page go through
@@ -315,7 +331,7 @@ protected:
     int lightCount_ = 0;
     int optionIndex_ = -1;
     int selectedKey_ = -1;
-    std::atomic<int> functionMode_{1};  // read by the light thread
+    std::atomic<int> functionMode_{kLightingFunction};  // read by the light thread
     int defaultsIndex_ = 0;
     std::vector<CDeviceKeyButtonUI*> keyButtons_;
     std::vector<CDeviceKeyButtonUI*> lightButtons_;
@@ -347,6 +363,9 @@ protected:
     lighting::CustomLightPlayer customPlayer_;  // light thread only
 
 private:
+    IAudioLightPanel* AudioLightPanel() const;
+    void ShowBatteryArea();
+
     class LoopTarget;
     std::unique_ptr<LoopTarget> loopTarget_;
     std::atomic<loop::MessageLoop*> loopPtr_{nullptr};

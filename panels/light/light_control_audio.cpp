@@ -82,6 +82,27 @@ void CLightControlUI::SetAudioLightInfo(const AudioLightRecord& record) {
     }
 }
 
+bool CLightControlUI::HasAudioControls() {
+    return Find<ui::CComboUI>(kAudioModeCombo) != nullptr &&
+           Find<ui::CControlUI>(kAudioPreview) != nullptr &&
+           Find<ui::COptionUI>(kAudioMultiColourCheck) != nullptr &&
+           Find<ui::COptionUI>(kAudioBackOption) != nullptr &&
+           Find<ui::COptionUI>(kAudioForeOption) != nullptr;
+}
+
+void CLightControlUI::ShowAudioLightRecord(const std::array<int, 3>& words) {
+    const AudioLightRecord record = light::UnpackAudioWords(words);
+    if (HasAudioControls()) {
+        SetAudioLightInfo(record);
+    } else {
+        audio_ = record;
+    }
+}
+
+std::array<int, 3> CLightControlUI::AudioLightRecordShown() {
+    return light::PackAudioWords(HasAudioControls() ? GetAudioLightInfo(false) : audio_);
+}
+
 AudioLightRecord CLightControlUI::GetAudioLightInfo(bool takeColour) {
     auto* combo = Find<ui::CComboUI>(kAudioModeCombo);
     ui::CControlUI* preview = Find<ui::CControlUI>(kAudioPreview);

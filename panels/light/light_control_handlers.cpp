@@ -85,7 +85,8 @@ bool CLightControlUI::HandleNotify(const ui::TNotifyUI& msg, COvantisUSBDevice& 
     if (msg.type != notify_type::kClick || !Within(msg.sender, &device)) return false;
     const int key = light::NameIndex(msg.sender->GetName(), kKeyButtonPrefix);
     auto* keyboard = dynamic_cast<COvantisKeyboardDevice*>(&device);
-    if (key < 0 || keyboard == nullptr || device.GetFunctionSwitch() != kLightingFunctionSwitch) {
+    if (key < 0 || keyboard == nullptr ||
+        device.GetFunctionSwitch() != COvantisUSBDevice::kLightingFunction) {
         return false;
     }
     keyboard->ToggleCustomKey(key);

@@ -65,7 +65,7 @@ void CLightControlUI::ShowDevice(COvantisUSBDevice& device) {
     const LightModeRecord record = device.GetLightInfo();
     SetLightInfo(record);
     SelectCustomGroup(record.customGroup);
-    SetAudioLightInfo(light::UnpackAudioWords(device.GetAudioLightRecord()));
+    SetAudioLightInfo(light::UnpackAudioWords(device.HeldAudioLightRecord()));
 }
 
 void CLightControlUI::SetSameModeAllowed(bool allowed) {

@@ -21,6 +21,7 @@
 // except the music-lighting operations, which throw std::logic_error naming
 // the operation (the skin always has those controls).
 
+#include <array>
 #include <functional>
 #include <map>
 #include <optional>
@@ -28,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "models/audio_light_panel.h"
 #include "panels/prompts.h"
 #include "platform/ui/controls/layouts.h"
 #include "platform/ui/notify.h"
@@ -47,11 +49,9 @@ namespace halvorn {
 class COvantisUSBDevice;
 class COvantisKeyboardDevice;
 
-class CLightControlUI : public ui::CHorizontalLayoutUI {
+class CLightControlUI : public ui::CHorizontalLayoutUI, public IAudioLightPanel {
 public:
     static constexpr int kItemHeight = 30;
-    // The device's function switch while its lighting page is shown.
-    static constexpr int kLightingFunctionSwitch = 0;
 
     using DevicesProvider = std::function<std::vector<COvantisUSBDevice*>()>;
     // The synchronised effect's style (0 breathing, 1 static, 2 blinking,
@@ -134,6 +134,10 @@ public:
     // colour goes into the colour being edited.
     AudioLightRecord GetAudioLightInfo(bool takeColour);
     const AudioLightRecord& AudioRecord() const { return audio_; }
+    // The page's side of the record; a panel without the audio controls
+    // only keeps it.
+    void ShowAudioLightRecord(const std::array<int, 3>& words) override;
+    std::array<int, 3> AudioLightRecordShown() override;
     // The background colour of "audiocolor_option_" + n; 0 when there is none.
     uint32_t GetAudioPresetColour(int n);
     // The text of the audio colour edit of channel 0, 1 or 2; "" otherwise.
@@ -141,6 +145,7 @@ public:
     uint32_t GetAudioPaletteColour();  // 0xFF000000 when missing
 
 private:
+    bool HasAudioControls();
     // Looked up by name on first use and kept; they live as long as the panel.
     ui::CControlUI* Cached(std::string_view name);
     template <typename T>

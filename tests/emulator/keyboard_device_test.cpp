@@ -10,6 +10,7 @@
 #include "models/key_descriptions.h"
 #include "platform/fs/json_file.h"
 #include "tests/support/keyboard_page.h"
+#include "tests/support/profile_test_files.h"
 
 namespace halvorn {
 namespace {
@@ -57,9 +58,9 @@ TEST_F(KeyboardPageTest, InitializeMapsTheButtonsAndFnFollowsTheFunctionSwitch) 
     EXPECT_FALSE(device->GetProfileId().empty());
     EXPECT_TRUE(std::filesystem::exists(device->ProfilePath()));
 
-    device->SetFunctionSwitch(2);
+    ASSERT_TRUE(device->ShowFunctionTab("key_Op_tab"));
     EXPECT_FALSE(device->KeyButton(110)->IsEnabled());
-    device->SetFunctionSwitch(1);
+    ASSERT_TRUE(device->ShowFunctionTab("deng_Op_tab"));
     EXPECT_TRUE(device->KeyButton(110)->IsEnabled());
 }
 
@@ -193,30 +194,34 @@ TEST_F(KeyboardPageTest, PowerBlockIsReadOnlyWhileTheChannelIsOpen) {
 
 // --- Events of the keyboard ----------------------------------------------------------
 
-TEST_F(KeyboardPageTest, OnBoardProfileSwitchShowsTheNewProfilesSettings) {
+TEST_F(KeyboardPageTest, OnBoardProfileSwitchRecordsTheSlotAndKeepsTheProfileShown) {
     Connect();
     // Attaching again reopens the interface under a fresh listener.
     ASSERT_TRUE(device->AttachInputChannel(testing::kKeyboardConsumerPath, device_kind::kKeyboard));
     ASSERT_TRUE(device->AttachInputChannel(testing::kKeyboardConsumerPath, device_kind::kKeyboard));
+    // The user's own effect, saved in the profile; slot 2 of the keyboard
+    // holds another one (factory profile 2: effect 3 in blue).
+    LightModeRecord mine = device->GetLightInfo();
+    mine.selectItem = 5;
+    mine.red = 0x12;
+    device->SetLightInfo(mine);
+    device->SaveProfile();
+    const std::string saved = test::ReadText(device->ProfilePath());
+    int refreshed = 0;
+    device->SetRefreshHandler([&] { ++refreshed; });
     kb.device->ClearRequests();
 
     ASSERT_TRUE(kb.SwitchProfile(2)) << kb.error;
-    ASSERT_TRUE(PumpUntil([&] { return device->LastReadSettings()[0] == 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return refreshed > 0; }));
     EXPECT_EQ(device->ActiveProfile(), 2);
-    // Factory profile 2: effect 3 in blue.
-    const LightModeRecord light = device->GetLightInfo();
-    EXPECT_EQ(device->EffectList().at(light.selectItem).code, 3);
-    EXPECT_EQ(light.blue, 0xFF);
-    const auto reads = RequestsOf(kb.ProtocolRequests(), 0x05);
-    ASSERT_GE(reads.size(), 2u);
-    EXPECT_EQ(reads[1][5] | reads[1][6] << 8, 50);
-    // The listener only reads; the page's reads are the only traffic.
-    EXPECT_EQ(CommandRuns(kb.ProtocolRequests()), std::vector<int>{0x05});
+    EXPECT_EQ(device->GetLightInfo(), mine);
+    EXPECT_EQ(test::ReadText(device->ProfilePath()), saved);
+    EXPECT_TRUE(kb.ProtocolRequests().empty());
 }
 
 TEST_F(KeyboardPageTest, KeyPressesOfTheKeyboardReachTheReactiveEffect) {
     Connect();
-    device->SetFunctionSwitch(2);  // the lighting view, where the effect shows
+    ASSERT_TRUE(device->ShowFunctionTab("deng_Op_tab"));  // where the effect shows
     ASSERT_TRUE(device->AttachInputChannel(testing::kKeyboardConsumerPath, device_kind::kKeyboard));
     LightModeRecord record = device->GetLightInfo();
     record.selectItem = 10;

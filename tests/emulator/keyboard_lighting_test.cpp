@@ -51,10 +51,12 @@ TEST_F(KeyboardPageTest, TheLightThreadAnimatesTheEffect) {
     Connect();
     device->SetLightInfo(Effect(kWave));
     // The key view shows white dots: the keyboard's own effect is not computed.
+    ASSERT_TRUE(device->ShowFunctionTab("key_Op_tab"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const auto keyView = device->LedSnapshot();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(device->LedSnapshot(), keyView);
-    device->SetFunctionSwitch(2);
+    ASSERT_TRUE(device->ShowFunctionTab("deng_Op_tab"));
     EXPECT_TRUE(ColoursChange(*device));
     device->StopLightThread();
     EXPECT_FALSE(device->LightThreadRunning());
@@ -77,8 +79,9 @@ TEST_F(KeyboardPageTest, AStillPictureSlowsThePreviewUntilItMovesAgain) {
         return false;
     };
     // The key view's white dots do not move.
+    ASSERT_TRUE(device->ShowFunctionTab("key_Op_tab"));
     EXPECT_TRUE(refreshBecomes(COvantisKeyboardDevice::kQuietWakeMs));
-    device->SetFunctionSwitch(2);
+    ASSERT_TRUE(device->ShowFunctionTab("deng_Op_tab"));
     EXPECT_TRUE(refreshBecomes(COvantisUSBDevice::kPreviewRefreshMs));
     EXPECT_TRUE(ColoursChange(*device));
 }
@@ -105,7 +108,7 @@ TEST_F(KeyboardPageTest, OnlyHostDrivenEffectsOnTheCableStreamFrames) {
 TEST_F(KeyboardPageTest, TheStreamedFrameHoldsTheColourInputAtItsKeysPositions) {
     Connect();
     device->StopLightThread();
-    device->SetFunctionSwitch(2);  // the lighting view: dots show the colours
+    ASSERT_TRUE(device->ShowFunctionTab("deng_Op_tab"));  // dots show the colours
     device->SetLightInfo(Effect(kMusicColour, 4, 0));
     const std::array<int32_t, 6> colour{200, 100, 50, 0, 0, 0};
     device->AudioLevelsInput(colour);
@@ -169,7 +172,7 @@ TEST_F(KeyboardPageTest, ARefreshAsksOneRepaintAroundManyChangedDotsAndFewDotsAl
 TEST_F(KeyboardPageTest, CustomKeysHideTheDotsOfKeysNotSelected) {
     Connect();
     device->StopLightThread();
-    device->SetFunctionSwitch(2);
+    ASSERT_TRUE(device->ShowFunctionTab("deng_Op_tab"));
     const std::vector<LightColorRecord> none(lighting::kKeyLightCount);
     device->Profile().SetCustomLightColors(none, 0);
     device->SetLightInfo(Effect(kCustomKeys));
@@ -183,10 +186,10 @@ TEST_F(KeyboardPageTest, CustomKeysHideTheDotsOfKeysNotSelected) {
 TEST_F(KeyboardPageTest, TheKeyViewPaintsDotsWhiteButKeepsTheColours) {
     Connect();
     device->StopLightThread();
-    device->SetFunctionSwitch(2);
+    ASSERT_TRUE(device->ShowFunctionTab("deng_Op_tab"));
     device->SetLightInfo(Effect(kCustomKeys));
     device->ToggleCustomKey(22);
-    device->SetFunctionSwitch(1);
+    ASSERT_TRUE(device->ShowFunctionTab("key_Op_tab"));
     device->RefreshLightFrame();
     EXPECT_EQ(device->LightButton(22)->LightColor(), 0xFFFFFFu);
     EXPECT_EQ(device->GetLedEntry(22).green, 200);

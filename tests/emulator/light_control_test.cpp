@@ -248,7 +248,7 @@ TEST_F(LightControlTest, AGreyedColourCycleDoesNotLookOn) {
 TEST_F(LightControlTest, CustomKeysFollowKeyClicksAndTheGroupButtons) {
     PickEffect(21);
     ASSERT_TRUE(Control("lightcustom_layout").IsVisible());
-    device->SetFunctionSwitch(CLightControlUI::kLightingFunctionSwitch);
+    ASSERT_TRUE(device->ShowFunctionTab("deng_Op_tab"));
     ASSERT_TRUE(Click(Control("custom_off_color_btn")));
     EXPECT_EQ(Mask(), (std::array<uint8_t, 21>{}));
 
@@ -269,7 +269,7 @@ TEST_F(LightControlTest, CustomKeysFollowKeyClicksAndTheGroupButtons) {
     EXPECT_GT(lit, 60);
 
     // Off the lighting page the key is the key panel's.
-    device->SetFunctionSwitch(2);
+    ASSERT_TRUE(device->ShowFunctionTab("key_Op_tab"));
     ASSERT_TRUE(Click(Control("custom_off_color_btn")));
     ASSERT_TRUE(Click(*device->FindSubControl("key_" + std::to_string(key))));
     EXPECT_EQ(Mask(), (std::array<uint8_t, 21>{}));

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -220,6 +222,40 @@ TEST_F(MainWindowPageTest, EachSettingTabShowsItsPage) {
         }
         EXPECT_EQ(page->GetFunctionSwitch(), c.functionSwitch);
     }
+}
+
+// Fn has no assignment on the key tab, but takes custom colours on the
+// lighting tab: a visit to the key tab must not leave it unclickable.
+TEST_F(MainWindowPageTest, FnTakesACustomColourAfterAVisitToTheKeyTab) {
+    ASSERT_TRUE(PumpUntil([&] { return page->GetKeyAssignment(64).has_value(); }))
+        << "the keyboard did not connect";
+    auto& board = KeyboardPage();
+    ASSERT_TRUE(ui::testing::PickComboItem(Control<ui::CComboUI>("light_combo_modeSelect"), 21));
+    loop.RunPending();
+    ASSERT_EQ(board.EffectCode(), 21);
+    window->PaintManager().Layout();
+    ASSERT_TRUE(ui::testing::Click(Control<ui::CControlUI>("custom_off_color_btn")));
+    loop.RunPending();
+    for (const char* tab : {"key_Op_tab", "deng_Op_tab"}) {
+        ASSERT_TRUE(ui::testing::SelectOption(Control<ui::COptionUI>(tab)));
+        loop.RunPending();
+        window->PaintManager().Layout();
+    }
+    ASSERT_EQ(board.GetLedEntry(keyboard::kFnKeyIndex).selected, 0);
+
+    ASSERT_TRUE(ui::testing::Click(Control<ui::CControlUI>("key_110")));
+    loop.RunPending();
+    const lighting::LedEntry fn = board.GetLedEntry(keyboard::kFnKeyIndex);
+    const LightModeRecord record = board.GetLightInfo();
+    EXPECT_EQ(fn.selected, 1);
+    EXPECT_EQ((std::array{fn.red, fn.green, fn.blue}),
+              (std::array{record.red, record.green, record.blue}));
+    board.RefreshLightFrame();
+    const CDeviceKeyButtonUI* dot = board.LightButton(keyboard::kFnKeyIndex);
+    ASSERT_NE(dot, nullptr);
+    EXPECT_GT(dot->LightOpacity(), 0u);
+    EXPECT_EQ(dot->LightColor(),
+              uint32_t{record.red} | uint32_t{record.green} << 8 | uint32_t{record.blue} << 16);
 }
 
 // Visible controls that stick out of what shows them (the window, and every

@@ -364,6 +364,24 @@ TEST_F(LightPanelTest, AudioStyleWithItsOwnColoursDisablesBothColourLayouts) {
     EXPECT_EQ(devices[0]->calls, (std::vector<std::string>{"save", "apply"}));
 }
 
+// The page hands its record to its panel and takes back what the panel shows.
+TEST_F(LightPanelTest, TheAudioRecordGoesBetweenThePageAndItsPanel) {
+    Build(1);
+    SetUpPanel(0, 1, 46);
+    SetRecord(0, {.selectItem = 29});
+    devices[0]->SetLightPanel(panels[0]);
+    const AudioLightRecord record{.audioMode = 3, .foreRed = 5, .colorTypeFlags = 1};
+    const auto words = light::PackAudioWords(record);
+    devices[0]->SetAudioLightRecord(words[0], words[1], words[2]);
+    auto& modes = Control<ui::CComboUI>("light_combo_audiomodeSelect");
+    EXPECT_EQ(modes.GetCurSel(), 3);
+    EXPECT_EQ(panels[0]->AudioRecord(), record);
+
+    modes.SelectItem(1, false);  // shown, not yet stored by the panel
+    EXPECT_EQ(devices[0]->Audio().audioMode, 1);
+    EXPECT_EQ(devices[0]->Audio().foreRed, 5);
+}
+
 TEST_F(LightPanelTest, AudioColoursGoToTheColourChosenAndKeepTheOthersFlag) {
     Build(1);
     SetUpPanel(0, 1, 46);
@@ -415,7 +433,7 @@ TEST_F(LightPanelTest, AudioColoursGoToTheColourChosenAndKeepTheOthersFlag) {
 TEST_F(LightPanelTest, KeyClicksAreNotTheLightingOfAPageThatIsNoKeyboard) {
     Build(1);
     SetUpPanel(0, 2, 10);
-    devices[0]->SetFunctionSwitch(CLightControlUI::kLightingFunctionSwitch);
+    ASSERT_TRUE(devices[0]->ShowFunctionTab("deng_Op_tab"));
     const ui::TNotifyUI click = ClickOn(devices[0]->FindSubControl("key_5"));
     EXPECT_FALSE(panels[0]->HandleNotify(click, *devices[0]));
 }
