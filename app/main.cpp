@@ -34,6 +34,7 @@
 #include "platform/settings/desktop_language.h"
 #include "platform/settings/settings_file.h"
 #include "platform/trace/trace.h"
+#include "platform/ui/qt/qt_display_watch.h"
 #include "platform/ui/qt/qt_file_dialogs.h"
 #include "platform/ui/qt/qt_fonts.h"
 #include "platform/ui/qt/qt_window_system.h"
@@ -172,6 +173,7 @@ int Run(int argc, char** argv) {
                             {.message = CMainWnd::kPowerBroadcast,
                              .suspendWParam = CMainWnd::kPowerSuspend,
                              .resumeWParam = CMainWnd::kPowerResume});
+        const ui::QtDisplayWatch displays(loop, window.Id(), ui::window_message::kDisplayChange);
         window.CenterWindow();
         std::unique_ptr<QSocketNotifier> onSignal;
         if (signalFd) {
