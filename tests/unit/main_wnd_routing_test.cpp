@@ -18,6 +18,7 @@
 #include "app/message_ids.h"
 #include "controls/picture_controls.h"
 #include "device/device_page_tables.h"
+#include "device/supported_interfaces.h"
 #include "panels/register_panels.h"
 #include "platform/hid/virtual_backend.h"
 #include "platform/hid/virtual_hub.h"
@@ -399,6 +400,25 @@ TEST_F(MainWndRoutingTest, LightingStatusFollowsTheOwnerRequestAndTheButton) {
     // A language change shows the same state in the new language.
     window->SetLanguage(0);
     EXPECT_EQ(status.GetText(), "不控制灯光");
+}
+
+// The texts a page builds itself (the key tooltips, the repeat delay's label)
+// follow the language.
+TEST_F(MainWndRoutingTest, LanguageChangeRebuildsThePagesOwnTexts) {
+    Open({1366, 768});
+    ASSERT_EQ(window->LanguageIndex(), 1);  // English
+    const auto keyboards = window->Devices()->PagesOfKind(device_kind::kKeyboard);
+    ASSERT_FALSE(keyboards.empty());
+    COvantisUSBDevice& keyboard = *keyboards.front();
+    keyboard.RefreshKeyLabels();
+    ui::CControlUI* delay = keyboard.FindSubControl("repeat_delay_time_label1");
+    ASSERT_NE(delay, nullptr);
+    ASSERT_TRUE(delay->GetText().starts_with("Repeat delay: ")) << delay->GetText();
+
+    window->SetLanguage(0);
+    EXPECT_TRUE(delay->GetText().starts_with("重复延迟：")) << delay->GetText();
+    window->SetLanguage(1);
+    EXPECT_TRUE(delay->GetText().starts_with("Repeat delay: ")) << delay->GetText();
 }
 
 // The arrows over the device list: the nearest shown entry either side.
