@@ -97,7 +97,11 @@ void CMainWnd::OnWindowInit() {
         .closeSecondaryWindows = [this] { EndCaptureForDroppedDevice(); },
         .layouts = this,
         .pageMade = [this](COvantisUSBDevice& page) { WirePanels(page); },
-        .visibleEntriesChanged = [this](int visible) { OfferSameMode(visible); },
+        .visibleEntriesChanged =
+            [this](int visible) {
+                OfferSameMode(visible);
+                ShowDeviceArrows(visible);
+            },
     });
     devices_->CreateStartPages();
     ShowWindow(false);

@@ -181,6 +181,7 @@ private:
     void SetPagesWindowActive(bool active);
     void AnswerToolQuery();
     void ReloadPageTexts();
+    void ShowDeviceArrows(int visibleEntries);
     bool RouteWhileAwake(uint32_t message, uintptr_t wParam, intptr_t lParam);
 
     MainWndEnvironment env_;

@@ -76,6 +76,15 @@ bool CMainWnd::OnChromeClick(const std::string& name) {
     return true;
 }
 
+// The arrows only mean something with two devices or more.
+void CMainWnd::ShowDeviceArrows(int visibleEntries) {
+    for (std::string_view name : {"device_select_prev", "device_select_next"}) {
+        if (ui::CControlUI* arrow = PaintManager().FindControl(name)) {
+            arrow->SetVisible(visibleEntries > 1);
+        }
+    }
+}
+
 void CMainWnd::SetLightControlOn(bool on) {
     lightControlOn_ = on;
     ShowLightControlStatus();

@@ -449,16 +449,23 @@ TEST(DeviceListArrows, NearestShownEntryEitherSideOfTheSelectedOne) {
     }
 }
 
-// With the program's layout: the arrows are there and act on the entries.
-TEST_F(MainWndRoutingTest, ArrowsKeepTheOnlyShownDeviceSelected) {
+// With the program's layout: the arrows show only with two devices or more,
+// and a click keeps a lone device selected.
+TEST_F(MainWndRoutingTest, ArrowsShowWithTwoDevicesAndKeepALoneOneSelected) {
     Open({1366, 768});
     DeviceList& list = *window->Devices();
     ASSERT_FALSE(list.Entries().empty());
     const CDeviceOptionUI* entry = list.Entries().front();
     list.SelectOption(entry->OptionIndex(), true, true);
     ASSERT_EQ(list.CurrentDevice(), entry->Device());
-    ClickControl("device_select_next");
-    ClickControl("device_select_prev");
+    EXPECT_FALSE(Control("device_select_prev").IsVisible());
+    EXPECT_FALSE(Control("device_select_next").IsVisible());
+    // A click all the same (a skin may keep them shown) changes nothing.
+    ui::TNotifyUI click;
+    click.type = std::string(ui::notify_type::kClick);
+    click.sender = &Control("device_select_next");
+    window->Notify(click);
+    window->Notify(click);
     EXPECT_EQ(list.CurrentDevice(), entry->Device());
 }
 
