@@ -1,5 +1,7 @@
 #include "app/device_list.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <optional>
 
@@ -101,6 +103,36 @@ CDeviceOptionUI* DeviceList::Entry(int optionIndex) const {
         if (entry->OptionIndex() == optionIndex) return entry;
     }
     return nullptr;
+}
+
+std::optional<std::size_t> NeighbourEntry(const std::vector<EntryState>& entries, int step) {
+    const auto selected = std::find_if(entries.begin(), entries.end(),
+                                       [](const EntryState& e) { return e.shown && e.selected; });
+    if (selected == entries.end() || (step != -1 && step != 1)) return std::nullopt;
+    for (auto at = selected - entries.begin() + step;
+         at >= 0 && at < static_cast<std::ptrdiff_t>(entries.size()); at += step) {
+        if (entries[static_cast<std::size_t>(at)].shown) return static_cast<std::size_t>(at);
+    }
+    return std::nullopt;
+}
+
+bool DeviceList::SelectNeighbour(int step) {
+    // The order the user sees: the entries' places in their layout.
+    std::vector<CDeviceOptionUI*> order;
+    std::vector<EntryState> states;
+    if (auto* layout =
+            dynamic_cast<ui::CContainerUI*>(env_.manager.FindControl(kEntryLayoutName))) {
+        for (int i = 0; i < layout->GetCount(); ++i) {
+            auto* entry = dynamic_cast<CDeviceOptionUI*>(layout->GetItemAt(i));
+            if (entry == nullptr) continue;
+            order.push_back(entry);
+            states.push_back({entry->IsVisible(), entry->IsSelectedEntry()});
+        }
+    }
+    const std::optional<std::size_t> next = NeighbourEntry(states, step);
+    if (!next) return false;
+    SelectOption(order[*next]->OptionIndex(), true, true);
+    return true;
 }
 
 COvantisUSBDevice* DeviceList::CurrentDevice() const {

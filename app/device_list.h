@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,15 @@
 namespace halvorn {
 
 class CDeviceOptionUI;
+
+// An entry of the device list as the arrows see it, in the list's order.
+struct EntryState {
+    bool shown = false;
+    bool selected = false;
+};
+// The index of the nearest shown entry before (step -1) or after (step 1)
+// the selected shown one; none without a selected entry or a neighbour.
+std::optional<std::size_t> NeighbourEntry(const std::vector<EntryState>& entries, int step);
 
 struct DeviceListEnvironment {
     ui::CPaintManagerUI& manager;    // the main window's
@@ -68,6 +78,9 @@ public:
 
     void SelectOption(int optionIndex, bool visible, bool select);
     void DropOption(int optionIndex);
+    // Selects the nearest shown entry before (step -1) or after (step 1) the
+    // selected one, in the list's order; false when there is none.
+    bool SelectNeighbour(int step);
     // The page of the first visible and selected entry, or null.
     COvantisUSBDevice* CurrentDevice() const;
 

@@ -26,18 +26,17 @@
 #include "panels/register_panels.h"
 #include "platform/fs/data_folders.h"
 #include "platform/fs/unique_fd.h"
-#include "platform/hid/hidraw_backend.h"
-#include "platform/hid/virtual_backend.h"
+#include "platform/hid/open_backend.h"
 #include "platform/ipc/ipc_bus.h"
 #include "platform/ipc/sleep_monitor.h"
 #include "platform/loop/qt/qt_message_loop.h"
 #include "platform/settings/desktop_language.h"
 #include "platform/settings/settings_file.h"
 #include "platform/trace/trace.h"
+#include "platform/ui/qt/qt_display_watch.h"
 #include "platform/ui/qt/qt_file_dialogs.h"
 #include "platform/ui/qt/qt_fonts.h"
 #include "platform/ui/qt/qt_window_system.h"
-#include "tools/vdev/remote_hub.h"
 
 #ifdef HALVORN_HAVE_X11_INPUT
 #include "platform/input/x11/x11_input_capture.h"
@@ -81,30 +80,6 @@ std::filesystem::path FindSkinFolder(const std::filesystem::path& exeFolder) {
     return candidates.empty() ? std::filesystem::path() : candidates.front();
 }
 
-// The devices: the system's, or a running halvorn-vdev's.
-struct Devices {
-    std::unique_ptr<hid::VirtualHub> hub;
-    std::unique_ptr<hid::Backend> backend;
-};
-
-Devices OpenDevices() {
-    Devices d;
-    const char* socket = std::getenv("HALVORN_VDEV");
-    if (socket != nullptr && *socket != '\0') {
-        auto remote = std::make_unique<vdev::RemoteHub>(socket);
-        if (vdev::HubReply reply = remote->ListInterfaces(); !reply.ok) {
-            // It may start later: the watcher keeps looking.
-            std::fprintf(stderr, "halvorn-device: halvorn-vdev at %s not reachable yet: %s\n",
-                         socket, reply.error.c_str());
-        }
-        d.hub = std::move(remote);
-        d.backend = std::make_unique<hid::VirtualBackend>(*d.hub);
-    } else {
-        d.backend = std::make_unique<hid::HidrawBackend>();
-    }
-    return d;
-}
-
 // SIGTERM and SIGINT end the loop like "exit" does, so that every thread is
 // joined; blocked before any thread starts, so that all inherit the mask.
 UniqueFd BlockTerminationSignals() {
@@ -136,7 +111,8 @@ int Run(int argc, char** argv) {
     RegisterPictureControls(context.Factory());
     RegisterPanelControls(context.Factory());
 
-    Devices devices = OpenDevices();
+    // The system's devices, or a running halvorn-vdev's.
+    const hid::OpenedBackend devices = hid::OpenBackend(std::getenv("HALVORN_VDEV"));
     const FolderEnvironment folders = FolderEnvironment::FromProcess();
     const std::filesystem::path dataRoot = UserDataRoot(folders);
     if (!dataRoot.empty()) CreateFolder(dataRoot);
@@ -172,6 +148,7 @@ int Run(int argc, char** argv) {
                             {.message = CMainWnd::kPowerBroadcast,
                              .suspendWParam = CMainWnd::kPowerSuspend,
                              .resumeWParam = CMainWnd::kPowerResume});
+        const ui::QtDisplayWatch displays(loop, window.Id(), ui::window_message::kDisplayChange);
         window.CenterWindow();
         std::unique_ptr<QSocketNotifier> onSignal;
         if (signalFd) {

@@ -33,7 +33,6 @@ namespace {
 static_assert(message::kMenuClick == ui::window_message::kMenuClick);
 
 constexpr std::string_view kNoDeviceName = "No_device_Link";
-constexpr std::string_view kLightStatusName = "control_light_status";
 constexpr std::string_view kInitialLanguageFile = "lan_cn.xml";
 constexpr uintptr_t kTrayIconId = 1;
 constexpr int kRaiseMs = 10;
@@ -72,6 +71,8 @@ void CMainWnd::Notify(ui::TNotifyUI& msg) {
     if (msg.type == "click_wpremove" || msg.type == "click_wpedit") return;
     if (msg.type == "windowinit") {
         OnWindowInit();
+    } else if (msg.type == ui::notify_type::kWindowSize) {
+        OnWindowSize(msg);
     } else if (msg.type == "click") {
         OnClick(msg);
     }
@@ -83,6 +84,7 @@ void CMainWnd::OnWindowInit() {
     if (devices_) return;  // once per window
     if (env_.ipc != nullptr) env_.ipc->NotifyLightOwner(1, 1);
     SetLanguage(ReadLanguageSetting());
+    ShowLightControlStatus();
     screen_ = System().ScreenSize(Frame());  // the pages' lighting panels take it
     devices_ = std::make_unique<DeviceList>(DeviceListEnvironment{
         .manager = PaintManager(),
@@ -97,7 +99,11 @@ void CMainWnd::OnWindowInit() {
         .closeSecondaryWindows = [this] { EndCaptureForDroppedDevice(); },
         .layouts = this,
         .pageMade = [this](COvantisUSBDevice& page) { WirePanels(page); },
-        .visibleEntriesChanged = [this](int visible) { OfferSameMode(visible); },
+        .visibleEntriesChanged =
+            [this](int visible) {
+                OfferSameMode(visible);
+                ShowDeviceArrows(visible);
+            },
     });
     SetFileDamageListener([this] { QueueDamageNotice(); });
     // Saves of an earlier run that was killed mid-write leave temporary files.
@@ -121,13 +127,8 @@ void CMainWnd::OnClick(ui::TNotifyUI& msg) {
     } else if (name == "minbtn") {
         DropFocus();
         if (Frame() != nullptr) Frame()->Minimize();
-    } else if (name == kLightStatusName) {
-        lightControlOn_ = !lightControlOn_;
-        if (env_.ipc != nullptr) env_.ipc->NotifyLightOwner(1, lightControlOn_ ? 1 : 0);
-        if (devices_) {
-            for (COvantisUSBDevice* page : devices_->Pages())
-                page->SetLightControl(lightControlOn_);
-        }
+    } else if (OnChromeClick(name)) {
+        return;
     } else if (name == "setbtn") {
         // The settings window joins here.
     } else if (name == "skinbtn") {
@@ -138,6 +139,7 @@ void CMainWnd::OnClick(ui::TNotifyUI& msg) {
 intptr_t CMainWnd::HandleCustomMessage(uint32_t message, uintptr_t wParam, intptr_t lParam,
                                        bool& handled) {
     handled = true;
+    if (RouteWindowState(message, wParam)) return 0;
     const RegisteredMessages& registered = Registered();
     if (message == registered.instance) {
         char text[96];
@@ -149,11 +151,11 @@ intptr_t CMainWnd::HandleCustomMessage(uint32_t message, uintptr_t wParam, intpt
     }
     if (message == registered.settingsRelay) return 0;  // no settings window open
     if (message == registered.lightOwnerRequest) {
-        if (wParam == 1 && devices_) {
-            lightControlOn_ = lParam != 0;
-            for (COvantisUSBDevice* page : devices_->Pages())
-                page->SetLightControl(lightControlOn_);
-        }
+        if (wParam == 1) SetLightControlOn(lParam != 0);
+        return 0;
+    }
+    if (message == registered.toolQuery) {
+        AnswerToolQuery();
         return 0;
     }
     switch (message) {
@@ -331,6 +333,8 @@ int CMainWnd::UiDpiFor(ui::Size screen) {
 
 void CMainWnd::ApplyUiScale() {
     if (IsDestroyed() || Frame() == nullptr) return;
+    // Our own resize must not start the scale again (the root's "windowsize").
+    scaling_ = true;
     const bool shown = IsVisible() && !Frame()->IsMinimized();
     // A minimised window is restored so that it takes the new size; a hidden
     // one is sized as it is, without showing it.
@@ -342,6 +346,7 @@ void CMainWnd::ApplyUiScale() {
     ResizeClient(kInitialSize);
     CenterWindow();
     ShowWindow(shown, false);
+    scaling_ = false;
     PaintManager().Invalidate();
 }
 
@@ -522,6 +527,7 @@ void CMainWnd::SetLanguage(int index) {
     if (!env_.settingsFile.empty() && entry["Language_ID"].isInt()) {
         SettingsFile(env_.settingsFile).SetLanguage(entry["Language_ID"].asInt());
     }
+    ReloadPageTexts();
     PaintManager().Invalidate();
 }
 

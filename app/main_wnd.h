@@ -172,6 +172,16 @@ private:
     // user cancelled, or the save failed: false).
     bool SettleKeyEdits();
     void OnPowerBroadcast(uintptr_t event);
+    // window_routes.cpp
+    bool RouteWindowState(uint32_t message, uintptr_t wParam);
+    void OnWindowSize(const ui::TNotifyUI& msg);
+    bool OnChromeClick(const std::string& name);
+    void SetLightControlOn(bool on);
+    void ShowLightControlStatus();
+    void SetPagesWindowActive(bool active);
+    void AnswerToolQuery();
+    void ReloadPageTexts();
+    void ShowDeviceArrows(int visibleEntries);
     bool RouteWhileAwake(uint32_t message, uintptr_t wParam, intptr_t lParam);
     // damage_notice.cpp: damaged files are told of as they are found, once
     // the window shows.
@@ -190,6 +200,9 @@ private:
     int languageIndex_ = -1;
     bool lightControlOn_ = true;
     ui::Size screen_{};
+    // A display change makes the next resize of the root take the scale again.
+    bool displayChanged_ = false;
+    bool scaling_ = false;
     COvantisUSBDevice* gameLightPage_ = nullptr;  // showing a game effect
     int uiDpi_ = kNormalDpi;
     bool suspended_ = false;

@@ -23,17 +23,4 @@ uint32_t HookMessageId(std::string_view name) {
     return 0;
 }
 
-bool AdmittedFromOutside(uint32_t id) {
-    const RegisteredMessages& r = Registered();
-    if (id == r.instance || id == r.settingsRelay || id == r.lightOwnerNotice ||
-        id == r.toolQuery) {
-        return true;
-    }
-    // Every hook message (WM_HOOK_*, UWM_*) is admitted; the game messages are not.
-    for (const HookMessage& m : kHookAndGameMessages) {
-        if (!m.name.starts_with("Game_") && RegisterMessage(m.name) == id) return true;
-    }
-    return false;
-}
-
 }  // namespace halvorn

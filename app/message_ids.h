@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "device/watcher_messages.h"
+
 namespace halvorn {
 
 // The name that identifies the program: the registered instance message, the
@@ -15,6 +17,7 @@ inline constexpr std::string_view kProgramName = "Halvorn Device";
 // Names of the registered messages exchanged with other processes.
 namespace message_name {
 inline constexpr std::string_view kInstance = kProgramName;
+static_assert(kInstance == watcher_message::kFirstScanEndedName);
 inline constexpr std::string_view kSettingsRelay = "{4695579F-999A-41d4-9FAF-EFFCE93EBF15}";
 inline constexpr std::string_view kLightOwnerNotice = "{4695579F-999A-41d4-9FAF-EFFCE93EBF16}";
 inline constexpr std::string_view kLightOwnerRequest = "{4695579F-999A-41d4-9FAF-EFFCE93EBF17}";
@@ -30,7 +33,7 @@ inline constexpr std::array<std::string_view, 5> kGuidMessageNames = {
 
 struct HookMessage {
     std::string_view name;
-    bool handled;  // the main window acts on it; the others are only admitted
+    bool handled;  // the main window acts on it; the others are accepted without action
 };
 
 // Posted by the input-hook layer and by companion programs. The list names
@@ -71,9 +74,9 @@ inline constexpr uint32_t kMenuClick = kUser + 121;   // 1145: chosen menu item 
 inline constexpr uint32_t kDpiTrace = kUser + 200;    // 1224: trace only
 inline constexpr uint32_t kFileDamage = kUser + 201;  // 1225: tell of damaged files, posted
 inline constexpr uint32_t kShowProgress = 3072;
-inline constexpr uint32_t kSetLanguage = 3089;    // language index / 0
-inline constexpr uint32_t kDeviceArrived = 3090;  // slot index / 0, blocking send
-inline constexpr uint32_t kDeviceRemoved = 3091;  // slot index / 0, blocking send
+inline constexpr uint32_t kSetLanguage = 3089;  // language index / 0
+inline constexpr uint32_t kDeviceArrived = watcher_message::kDeviceArrived;
+inline constexpr uint32_t kDeviceRemoved = watcher_message::kDeviceRemoved;
 inline constexpr uint32_t kShowSettings = 3093;
 inline constexpr uint32_t kUpdateSeen = 3094;
 inline constexpr uint32_t kDeviceProfileChanged = 3328;  // profile value / 0; no action
@@ -99,8 +102,5 @@ const RegisteredMessages& Registered();
 
 // The identifier of a hook or game message by name; 0 when unknown.
 uint32_t HookMessageId(std::string_view name);
-
-// Whether a registered message is admitted from lower-privileged senders.
-bool AdmittedFromOutside(uint32_t id);
 
 }  // namespace halvorn

@@ -35,6 +35,23 @@ const std::array<DeviceLayoutRow, kDevicePageRowCount>& DeviceLayoutTable() {
     return table;
 }
 
+std::array<uint8_t, kToolReplySize> ToolQueryReply() {
+    std::array<uint8_t, kToolReplySize> reply{};
+    std::size_t at = 0;
+    const auto put = [&reply, &at](uint32_t value) {
+        for (int shift = 0; shift < 32; shift += 8)
+            reply[at++] = static_cast<uint8_t>(value >> shift);
+    };
+    for (uint32_t value : {2u, 3u, 0u, 2u}) put(value);
+    put(static_cast<uint32_t>(DeviceOptionTable().size()));
+    for (const DeviceOptionRow& row : DeviceOptionTable()) {
+        put(row.vendorId);
+        put(row.productId);
+        put(row.kind);
+    }
+    return reply;
+}
+
 std::optional<std::size_t> FindDeviceOptionRow(uint16_t vendorId, uint16_t productId, uint16_t kind,
                                                uint16_t variant) {
     const auto& table = DeviceOptionTable();

@@ -44,6 +44,12 @@ inline constexpr std::size_t kHeadsetPageRow = 3;
 const std::array<DeviceOptionRow, kDevicePageRowCount>& DeviceOptionTable();
 const std::array<DeviceLayoutRow, kDevicePageRowCount>& DeviceLayoutTable();
 
+// The supported-device list the diagnostic tool asks for: little-endian
+// 32-bit values 2, 3, 0, 2, the row count, then vendor, product and kind of
+// each row; the rest zero.
+inline constexpr std::size_t kToolReplySize = 1024;
+std::array<uint8_t, kToolReplySize> ToolQueryReply();
+
 // The row whose vendor, product, kind and variant all equal the given ones.
 std::optional<std::size_t> FindDeviceOptionRow(uint16_t vendorId, uint16_t productId, uint16_t kind,
                                                uint16_t variant);

@@ -2,7 +2,8 @@
 
 #include <condition_variable>
 
-#include "app/message_ids.h"
+#include "device/watcher_messages.h"
+#include "platform/loop/registered_messages.h"
 #include "platform/trace/trace.h"
 
 namespace halvorn {
@@ -85,7 +86,7 @@ void DeviceWatcher::Run(std::stop_token stop) {
     while (!stop.stop_requested()) {
         Outcome outcome = SearchFreeSlots(stop);
         if (firstPass && outcome == Outcome::kDone) {
-            loop_->Post(target_, Registered().instance, 0, 0);
+            loop_->Post(target_, RegisterMessage(watcher_message::kFirstScanEndedName), 0, 0);
             firstPass = false;
         }
         if (outcome == Outcome::kDone) outcome = CheckOccupiedSlots(stop);
@@ -156,7 +157,7 @@ DeviceWatcher::Outcome DeviceWatcher::ProbeCandidate(const std::string& path,
         }
     }
     if (!claimed) return Outcome::kDone;
-    Outcome outcome = Report(message::kDeviceArrived, *claimed, stop);
+    Outcome outcome = Report(watcher_message::kDeviceArrived, *claimed, stop);
     if (outcome != Outcome::kDone) {
         // Not handled: leave the slot as the window knows it, so that a new
         // start reports the arrival again.
@@ -186,7 +187,7 @@ DeviceWatcher::Outcome DeviceWatcher::CheckOccupiedSlots(std::stop_token stop) {
             slots_[i].path.clear();
             attached_[i] = false;
         }
-        Outcome outcome = Report(message::kDeviceRemoved, i, stop);
+        Outcome outcome = Report(watcher_message::kDeviceRemoved, i, stop);
         if (outcome != Outcome::kDone) {
             // Not handled: the window still holds the interface, and a new
             // start reports the removal again.

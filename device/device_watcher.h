@@ -2,7 +2,7 @@
 
 // The device watcher: a worker thread that binds the supported HID
 // interfaces to their slots and tells the main window about each change by
-// a blocking send: message::kDeviceArrived or message::kDeviceRemoved, with
+// a blocking send: watcher_message::kDeviceArrived or kDeviceRemoved, with
 // the slot index as wParam and 0 as lParam.
 //
 // Every 100 ms a pass runs. While some slot is free it enumerates the
@@ -16,7 +16,7 @@
 // a settled slot list.
 //
 // After its first pass, whatever it found, the watcher posts the instance
-// message (Registered().instance, 0 / 0) once: the main window shows itself
+// message (kFirstScanEndedName, 0 / 0) once: the main window shows itself
 // then, as it does when a second start asks it to.
 //
 // A report that is not handled (given up at a stop, its target gone, the

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "panels/keys/assignable_keys.h"
+#include "models/keys/assignable_keys.h"
 
 namespace halvorn::keyboard {
 namespace {

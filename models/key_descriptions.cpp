@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "models/keyboard_keys.h"
-#include "panels/keys/assignable_keys.h"
+#include "models/keys/assignable_keys.h"
 #include "profile/text_utils.h"
 
 namespace halvorn::keyboard {

@@ -231,7 +231,7 @@ ProfileResult ProfileList::Add() {
     if (EntryCount(list) >= kMaxProfiles) return ProfileResult::kRefused;
     std::string name = "profile1";
     for (int n = 2; NameTaken(list, name); ++n) name = "profile" + std::to_string(n);
-    return AppendProfile(list, name, DefaultProfile(), true);
+    return AppendProfile(list, name, DefaultProfile(), false);
 }
 
 ProfileResult ProfileList::Delete() {

@@ -18,9 +18,9 @@
 // long) is kept in the list and shown, but it is never selected and no file
 // is ever read, written or deleted for it.
 //
-// The class also keeps the selection a panel shows. "profileselect" in the
-// file normally follows it, with one exception: Add() remembers the new
-// profile for the next start without selecting it now.
+// The class also keeps the selection a panel shows, and "profileselect" in
+// the file always follows it: the keyboard's reload request and the next
+// start take the profile from the file, so it must name the one shown.
 
 #include <json/value.h>
 
@@ -89,8 +89,8 @@ public:
     ProfileResult Select(int index);
 
     // Appends "profile%d" (the smallest free number, names compared ignoring
-    // case) with a profile file from the defaults; "profileselect" is set to
-    // it, but the selection and the current UUID stay.
+    // case) with a profile file from the defaults; the selection, the
+    // current UUID and "profileselect" stay.
     ProfileResult Add();
 
     // Removes the selected entry and deletes its file (unless another entry

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <limits>
 
-#include "panels/keys/assignable_keys.h"
+#include "models/keys/assignable_keys.h"
 
 namespace halvorn::keyset {
 

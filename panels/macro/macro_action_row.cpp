@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "panels/keys/assignable_keys.h"
+#include "models/keys/assignable_keys.h"
 #include "platform/fs/json_file.h"
 #include "platform/ui/controls/edit.h"
 #include "platform/ui/controls/label.h"

@@ -5,7 +5,7 @@
 #include <charconv>
 #include <limits>
 
-#include "panels/keys/assignable_keys.h"
+#include "models/keys/assignable_keys.h"
 #include "platform/input/hook_records.h"
 
 namespace halvorn::macro {

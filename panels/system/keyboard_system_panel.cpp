@@ -9,8 +9,11 @@
 #include "device/supported_interfaces.h"
 #include "models/keyboard_device.h"
 #include "panels/settings_write.h"
+#include "platform/fs/json_file.h"
 #include "platform/ui/controls/option.h"
 #include "platform/ui/controls/slider.h"
+#include "profile/json_fields.h"
+#include "profile/record_json.h"
 #include "profile/text_utils.h"
 
 namespace halvorn {
@@ -23,6 +26,8 @@ constexpr std::string_view kKey6Option = "6flag_option";
 constexpr std::string_view kWFlagOption = "wflag_option";
 constexpr std::string_view kWinLockOption = "winlockflag_option";
 constexpr std::string_view kRepeatRateSlider = "repeat_rate_slider";
+constexpr std::string_view kResetRepeatButton = "reset_repeat_btn";
+constexpr std::string_view kDefaultButton = "default_btn";
 constexpr int kChoiceCount = 4;
 
 enum class Write { kProfileOnly, kAndKeyboard };
@@ -97,6 +102,32 @@ bool HandleRepeatRate(const ui::CSliderUI& slider, const Context& at) {
     return true;
 }
 
+// The system record of the kind's default profile.
+KeyboardSystemRecord DefaultSystem(const COvantisKeyboardDevice& keyboard) {
+    const Json::Value defaults = ReadJsonValue(keyboard.DefaultProfilePath());
+    const Json::Value& devices = MemberOf(defaults, "Device");
+    const Json::Value& first = devices.isArray() && !devices.empty() ? devices[0u] : devices;
+    return KeyboardSystemFromJson(MemberOf(first, "SystemStages"));
+}
+
+// The repeat settings, or the whole tab, back to the defaults.
+bool HandleDefaultsButton(std::string_view name, const Context& at) {
+    COvantisKeyboardDevice& keyboard = at.keyboard;
+    const KeyboardSystemRecord defaults = DefaultSystem(keyboard);
+    if (name == kResetRepeatButton) {
+        KeyboardSystemRecord record = keyboard.SystemSettings();
+        record.repeat = defaults.repeat;
+        record.repeatDelay = defaults.repeatDelay;
+        Store(at, record, Write::kProfileOnly);
+    } else if (name == kDefaultButton) {
+        Store(at, defaults, Write::kAndKeyboard);
+    } else {
+        return false;
+    }
+    keyboard.ShowSystemSettings();
+    return true;
+}
+
 }  // namespace
 
 bool HandleKeyboardSystemNotify(const ui::TNotifyUI& msg, COvantisUSBDevice& device,
@@ -112,6 +143,7 @@ bool HandleKeyboardSystemNotify(const ui::TNotifyUI& msg, COvantisUSBDevice& dev
         return HandleChoice(*option, at, false) || HandleFlag(*option, at);
     }
     if (msg.type == ui::notify_type::kClick) {
+        if (HandleDefaultsButton(msg.sender->GetName(), at)) return true;
         // A click that selects an option comes before its "selectchanged":
         // the option is not selected yet, so only a click on the shown one acts.
         const auto* option = dynamic_cast<const ui::COptionUI*>(msg.sender);

@@ -22,6 +22,9 @@
 //   AudioWindow(i item, i value)                for the audio companion
 //   CopyDataSent(u kind, ay data)               kind 5 for the tool, 10 for the audio companion
 //
+// Only processes of this user reach the session bus, so every method is open
+// to every caller: there is no lower-privileged sender to keep out.
+//
 // A call that cannot be delivered gets an error reply: InvalidArgs for a data
 // copy of an unknown kind or the wrong size, org.halvorn.Device1.Error.NotDelivered
 // while no target takes messages.

@@ -76,8 +76,17 @@ void HeadlessFrame::Minimize() {
     log_.push_back("minimize");
 }
 
+void HeadlessFrame::Maximize() {
+    if (destroyed_) return;
+    maximized_ = true;
+    minimized_ = false;
+    shown_ = true;
+    log_.push_back("maximize");
+}
+
 void HeadlessFrame::Restore() {
     minimized_ = false;
+    maximized_ = false;
     shown_ = !destroyed_;
     log_.push_back("restore");
 }

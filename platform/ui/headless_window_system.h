@@ -40,6 +40,8 @@ public:
     void Minimize() override;
     bool IsMinimized() const override { return minimized_; }
     void Restore() override;
+    void Maximize() override;
+    bool IsMaximized() const override { return maximized_; }
     Point ClientToScreen(Point point) const override;
     int RunModal() override;
     void EndModal(int result) override;
@@ -75,6 +77,7 @@ private:
     bool active_ = false;
     bool topmost_ = false;
     bool minimized_ = false;
+    bool maximized_ = false;
     bool destroyed_ = false;
     bool captured_ = false;
     bool inModal_ = false;

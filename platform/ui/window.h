@@ -38,9 +38,11 @@ struct TrayIconSpec;
 // Messages the frames and the base send through HandleMessage, numbered as
 // the desktop numbers them, so that HandleCustomMessage sees them too.
 namespace window_message {
-inline constexpr uint32_t kDestroy = 0x0002;     // the window is going away
-inline constexpr uint32_t kActivate = 0x0006;    // wParam 1 active, 0 inactive
-inline constexpr uint32_t kClose = 0x0010;       // the user asked the frame to close
+inline constexpr uint32_t kDestroy = 0x0002;   // the window is going away
+inline constexpr uint32_t kActivate = 0x0006;  // wParam 1 active, 0 inactive
+inline constexpr uint32_t kClose = 0x0010;     // the user asked the frame to close
+// A screen was added, removed or resized; sent to every window.
+inline constexpr uint32_t kDisplayChange = 0x007E;
 inline constexpr uint32_t kMouseHover = 0x02A1;  // the pointer entered the window
 inline constexpr uint32_t kMouseLeave = 0x02A3;  // the pointer left the window
 inline constexpr uint32_t kUser = 0x0400;        // first private message
@@ -64,6 +66,8 @@ public:
     virtual void Minimize() = 0;
     virtual bool IsMinimized() const = 0;
     virtual void Restore() { Show(true, true); }  // from minimised (or maximised)
+    virtual void Maximize() { Show(true, true); }
+    virtual bool IsMaximized() const { return false; }
     // Where a point of the window's client area is on the screen.
     virtual Point ClientToScreen(Point point) const {
         return {ScreenRect().left + point.x, ScreenRect().top + point.y};

@@ -9,6 +9,7 @@
 #include "controls/device_key_button.h"
 #include "models/key_descriptions.h"
 #include "platform/fs/json_file.h"
+#include "profile/profile_list.h"
 #include "tests/support/keyboard_page.h"
 #include "tests/support/profile_test_files.h"
 
@@ -261,6 +262,26 @@ TEST_F(KeyboardPageTest, SyncRequestRereadsTheSettingsAndTheReloadOneTheProfileT
         EXPECT_EQ(device->LastEvent(), static_cast<uint32_t>(c.usage));
         EXPECT_EQ(device->SystemSettings().repeat, c.reloadsProfile ? before + 7 : before);
     }
+}
+
+// A profile added in the panel is not selected there: the keyboard's reload
+// request must keep loading the profile shown, not the new one.
+TEST_F(KeyboardPageTest, ReloadRequestAfterAnAddedProfileKeepsTheProfileShown) {
+    Connect();
+    ASSERT_TRUE(device->AttachInputChannel(testing::kKeyboardConsumerPath, device_kind::kKeyboard));
+    const std::string shown = device->GetProfileId();
+    ASSERT_FALSE(shown.empty());
+    ProfileList list(device->DeviceDataFolder(), device->DefaultProfilePath(),
+                     device_kind::kKeyboard);
+    list.Init();
+    ASSERT_EQ(list.CurrentUuid(), shown);
+    ASSERT_EQ(list.Add(), ProfileResult::kDone);
+    ASSERT_EQ(list.CurrentUuid(), shown);
+    kb.device->ClearRequests();
+
+    ASSERT_TRUE(kb.SendSync(0x402)) << kb.error;
+    ASSERT_TRUE(PumpUntil([&] { return RequestsOf(kb.ProtocolRequests(), 0x05).size() >= 2; }));
+    EXPECT_EQ(device->GetProfileId(), shown);
 }
 
 TEST_F(KeyboardPageTest, StoppingTheThreadsJoinsThemAndDetachClosesTheInterface) {

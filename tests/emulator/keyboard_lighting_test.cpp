@@ -140,7 +140,7 @@ TEST_F(KeyboardPageTest, TheStreamedFrameHoldsTheColourInputAtItsKeysPositions) 
 TEST_F(KeyboardPageTest, ARefreshAsksOneRepaintAroundManyChangedDotsAndFewDotsAlone) {
     Connect();
     device->StopLightThread();
-    device->SetFunctionSwitch(2);
+    ASSERT_TRUE(device->ShowFunctionTab("deng_Op_tab"));
     device->SetLightInfo(Effect(kWave));
     auto colour = [](int k, uint8_t shade) {
         return lighting::LedEntry{.red = shade,

@@ -293,6 +293,34 @@ TEST_F(KeyboardSystemTest, AChangeTheKeyboardRefusesIsToldAndTheTabShowsWhatItHo
     }
 }
 
+// The defaults' values: repeat 31, delay 1, polling 3, every flag off.
+TEST_F(KeyboardSystemTest, ResetButtonsTakeTheDefaultProfilesValues) {
+    Connect();
+    const KeyboardSystemRecord changed{
+        .repeat = 5, .repeatDelay = 3, .key6Flag = 1, .pollingRate = 0, .wFlag = 1, .winFlag = 1};
+    StoreAndRefresh(changed);
+    kb.device->ClearRequests();
+
+    // The repeat settings alone, in the profile only.
+    ASSERT_TRUE(ui::testing::Click(*ui.Find("reset_repeat_btn")));
+    KeyboardSystemRecord expected = changed;
+    expected.repeat = 31;
+    expected.repeatDelay = 1;
+    EXPECT_EQ(Saved(), expected);
+    EXPECT_EQ(RateSlider().GetValue(), 31);
+    EXPECT_EQ(ShownDelay(), 1);
+    EXPECT_TRUE(RequestsOf(kb.ProtocolRequests(), kWriteMemory).empty());
+
+    // The whole tab, on the keyboard too.
+    ASSERT_TRUE(ui::testing::Click(*ui.Find("default_btn")));
+    EXPECT_EQ(Saved(), (KeyboardSystemRecord{.repeat = 31, .repeatDelay = 1, .pollingRate = 3}));
+    EXPECT_EQ(ShownPolling(), 3);
+    EXPECT_FALSE(Option("winlockflag_option").IsSelected());
+    EXPECT_EQ(Settings().at(kPollingByte), 3);
+    EXPECT_EQ(Settings().at(kWinFlagByte), 0);
+    EXPECT_EQ(ConfigDepth(), 0);
+}
+
 TEST_F(KeyboardSystemTest, PrefixesAreComparedIgnoringCase) {
     StoreAndRefresh({});
     Polling(2).SetName("Polling_Rate_OPTION_2");

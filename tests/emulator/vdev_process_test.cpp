@@ -24,11 +24,12 @@
 #include <thread>
 #include <vector>
 
-#include "tools/vdev/hex_text.h"
+#include "platform/hid/hex_text.h"
+#include "platform/hid/open_backend.h"
+#include "platform/hid/remote_hub.h"
 #include "tools/vdev/keyboard_descriptors.h"
 #include "tools/vdev/keyboard_firmware.h"
 #include "tools/vdev/protocol_frame.h"
-#include "tools/vdev/remote_hub.h"
 
 extern char** environ;
 
@@ -38,6 +39,9 @@ namespace {
 using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
 namespace fs = std::filesystem;
+using hid::HexText;
+using hid::HubReply;
+using hid::RemoteHub;
 
 constexpr auto kStartBound = 10s;
 constexpr auto kExitBound = 10s;
@@ -486,6 +490,26 @@ TEST_F(VdevProcessTest, ASecondServerOnALiveSocketRefusesAndAStaleOneIsReplaced)
     EXPECT_NE(ReadFile(dir_ + "/2.err").find("already serves"), std::string::npos);
     // The first one is untouched.
     EXPECT_EQ(RemoteHub(socket_).List().size(), 2u);
+}
+
+// The program's choice of devices: the server named by the socket, else hidraw.
+TEST_F(VdevProcessTest, OpenBackendTakesTheServerNamedBySocket) {
+    StartServer({"--plug", "keyboard"});
+    const hid::OpenedBackend remote = hid::OpenBackend(socket_.c_str());
+    ASSERT_NE(remote.hub, nullptr);
+    std::vector<hid::InterfaceInfo> found;
+    ASSERT_TRUE(remote.backend->Enumerate(found));
+    // Each collection of the keyboard's two interfaces.
+    EXPECT_FALSE(found.empty());
+    for (const hid::InterfaceInfo& info : found) {
+        EXPECT_TRUE(info.path.starts_with("virtual:keyboard#")) << info.path;
+    }
+
+    for (const char* none : {static_cast<const char*>(nullptr), ""}) {
+        const hid::OpenedBackend system = hid::OpenBackend(none);
+        EXPECT_EQ(system.hub, nullptr);
+        EXPECT_NE(system.backend, nullptr);
+    }
 }
 
 }  // namespace

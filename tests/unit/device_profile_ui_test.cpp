@@ -269,10 +269,11 @@ TEST_F(DeviceProfileUiTest, AddTakesTheSmallestFreeNumberIgnoringCase) {
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(page->ClickTool("device_add_btn"));
     EXPECT_EQ(page->Items(), (std::vector<std::string>{"profile1", "Profile3", "profile2",
                                                        "profile4", "profile5"}));
-    // The new ones are not selected now; the last is remembered for the next start.
+    // The new ones are not selected, and the stored selection stays with the
+    // profile shown.
     EXPECT_EQ(page->Combo().GetCurSel(), 0);
     EXPECT_EQ(page->Panel().GetCurrentUUID(), UuidAt(0));
-    EXPECT_EQ(ListDoc()["profileselect"].asInt(), 4);
+    EXPECT_EQ(ListDoc()["profileselect"].asInt(), 0);
     EXPECT_TRUE(fs::exists(ProfileFile(4)));
     EXPECT_TRUE(page->events.empty());
 }

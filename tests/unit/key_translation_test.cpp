@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "panels/keys/assignable_keys.h"
+#include "models/keys/assignable_keys.h"
 
 namespace halvorn::input {
 namespace {

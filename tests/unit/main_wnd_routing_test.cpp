@@ -9,15 +9,21 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "app/device_option.h"
 #include "app/message_ids.h"
 #include "controls/picture_controls.h"
+#include "device/device_page_tables.h"
+#include "device/supported_interfaces.h"
 #include "panels/register_panels.h"
 #include "platform/hid/virtual_backend.h"
 #include "platform/hid/virtual_hub.h"
+#include "platform/ipc/copy_data.h"
+#include "platform/ipc/ipc_bus.h"
 #include "platform/loop/fake_loop.h"
 #include "platform/settings/settings_file.h"
 #include "platform/ui/headless_window_system.h"
@@ -36,6 +42,35 @@ namespace {
 using namespace std::chrono_literals;
 
 using testing::NoDevices;
+
+// What the window tells other programs, kept instead of sent.
+class RecordingEndpoint : public ipc::IpcEndpoint {
+public:
+    struct Copy {
+        uint32_t kind;
+        std::vector<uint8_t> data;
+    };
+    bool OnBus() const override { return true; }
+    void SetTarget(loop::MessageLoop*, loop::TargetId) override {}
+    bool NotifyLightOwner(int32_t wParam, int32_t lParam) override {
+        notices.emplace_back(wParam, lParam);
+        return true;
+    }
+    bool SendToAudioWindow(int32_t, int32_t) override { return true; }
+    bool SendCopyData(uint32_t kind, std::span<const uint8_t> data) override {
+        copies.push_back({kind, {data.begin(), data.end()}});
+        return true;
+    }
+    std::vector<std::pair<int32_t, int32_t>> notices;
+    std::vector<Copy> copies;
+};
+
+int32_t IntAt(const std::vector<uint8_t>& bytes, std::size_t index) {
+    uint32_t value = 0;
+    for (int b = 3; b >= 0; --b)
+        value = value << 8 | bytes.at(index * 4 + static_cast<std::size_t>(b));
+    return static_cast<int32_t>(value);
+}
 
 class MainWndRoutingTest : public ::testing::Test {
 protected:
@@ -62,6 +97,7 @@ protected:
                                                 .defaultData = testing::ShippedDefaultData(),
                                                 .settingsFile = SettingsPath(),
                                                 .desktopLocale = std::move(locale),
+                                                .ipc = &endpoint,
                                                 .input = &capture,
                                             });
         ASSERT_TRUE(window->Create(nullptr, kProgramName)) << window->CreateError();
@@ -81,7 +117,20 @@ protected:
 
     void Power(uintptr_t event) { window->SendMessage(CMainWnd::kPowerBroadcast, event); }
 
+    // The window's control of `name`, which the layout must have.
+    ui::CControlUI& Control(std::string_view name) {
+        ui::CControlUI* control = window->PaintManager().FindControl(name);
+        EXPECT_NE(control, nullptr) << name;
+        return *control;
+    }
+
+    void ClickControl(std::string_view name) {
+        ASSERT_TRUE(ui::testing::Click(Control(name))) << name;
+        loop.RunPending();
+    }
+
     test::TempDir data;
+    RecordingEndpoint endpoint;
     testing::FakeCapture capture;
     NoDevices hub;
     hid::VirtualBackend backend{hub};
@@ -312,6 +361,170 @@ TEST_F(MainWndRoutingTest, ADamagedProfileListIsToldOnceTheWindowShowsAndNotAgai
     const std::string list = test::ReadText(folder / "ProfileList.ini");
     EXPECT_NE(list.find("\"Game\""), std::string::npos) << list;
     EXPECT_NE(list.find("\"Work\""), std::string::npos) << list;
+}
+
+// The desktop tells of a screen added, removed or resized: the scale
+// follows the window's screen at once, whether the window shows or not.
+TEST_F(MainWndRoutingTest, DisplayChangeTakesTheScaleOfTheNewScreen) {
+    Open({1920, 1080});
+    loop.Advance(std::chrono::milliseconds(CMainWnd::kScaleTimerMs));
+    loop.RunPending();
+    ASSERT_EQ(window->UiDpi(), 144);
+    const struct {
+        ui::Size screen;
+        int dpi;
+        ui::Size client;
+    } changes[] = {{{1366, 768}, 96, {1000, 640}},
+                   {{1920, 1080}, 144, {1500, 960}},
+                   {{1024, 600}, 72, {750, 480}}};
+    for (const auto& c : changes) {
+        system.SetScreenSize(c.screen);
+        window->SendMessage(ui::window_message::kDisplayChange);
+        EXPECT_EQ(window->UiDpi(), c.dpi) << c.screen.cx << " x " << c.screen.cy;
+        EXPECT_EQ(frame->ClientSize(), c.client);
+        EXPECT_TRUE(frame->IsShown());
+    }
+    ClickTray();  // hidden in the tray, it stays hidden
+    system.SetScreenSize({1920, 1080});
+    window->SendMessage(ui::window_message::kDisplayChange);
+    EXPECT_EQ(frame->ClientSize(), (ui::Size{1500, 960}));
+    EXPECT_FALSE(frame->IsShown());
+}
+
+TEST_F(MainWndRoutingTest, ActivationAndThePointerTellEveryPage) {
+    Open({1366, 768});
+    const auto& pages = window->Devices()->Pages();
+    ASSERT_FALSE(pages.empty());
+    const struct {
+        uint32_t message;
+        uintptr_t wParam;
+        bool active;
+    } steps[] = {{ui::window_message::kActivate, 0, false},
+                 {ui::window_message::kMouseHover, 0, true},
+                 {ui::window_message::kMouseLeave, 0, false},
+                 {ui::window_message::kActivate, 1, true}};
+    for (const auto& step : steps) {
+        window->SendMessage(step.message, step.wParam);
+        for (const COvantisUSBDevice* page : pages) {
+            EXPECT_EQ(page->WindowActive(), step.active) << "message " << step.message;
+        }
+    }
+}
+
+// The diagnostic tool's query: the supported-device list, 1024 bytes.
+TEST_F(MainWndRoutingTest, ToolQueryIsAnsweredWithTheDeviceList) {
+    Open({1366, 768});
+    window->SendMessage(Registered().toolQuery, 0, 0);
+    ASSERT_EQ(endpoint.copies.size(), 1u);
+    const RecordingEndpoint::Copy& reply = endpoint.copies.front();
+    EXPECT_EQ(reply.kind, ipc::copy_kind::kToolReply);
+    ASSERT_EQ(reply.data.size(), 1024u);
+    EXPECT_EQ(IntAt(reply.data, 0), 2);
+    EXPECT_EQ(IntAt(reply.data, 1), 3);
+    EXPECT_EQ(IntAt(reply.data, 2), 0);
+    EXPECT_EQ(IntAt(reply.data, 3), 2);
+    EXPECT_EQ(IntAt(reply.data, 4), 4);
+    // Row 1 is the keyboard on its cable, row 3 the headset.
+    EXPECT_EQ(IntAt(reply.data, 5 + 3 * 1), 0x3A17);
+    EXPECT_EQ(IntAt(reply.data, 5 + 3 * 1 + 1), 0x6E21);
+    EXPECT_EQ(IntAt(reply.data, 5 + 3 * 1 + 2), 1);
+    EXPECT_EQ(IntAt(reply.data, 5 + 3 * 3), 0x2B54);
+    EXPECT_EQ(IntAt(reply.data, 5 + 3 * 3 + 1), 0x1D07);
+    EXPECT_EQ(IntAt(reply.data, 5 + 3 * 3 + 2), 7);
+    for (std::size_t i = 5 + 3 * 4; i < 256; ++i) EXPECT_EQ(IntAt(reply.data, i), 0) << i;
+}
+
+TEST_F(MainWndRoutingTest, LightingStatusFollowsTheOwnerRequestAndTheButton) {
+    Open({1366, 768});
+    window->SetLanguage(1);  // English
+    ui::CControlUI& status = Control("control_light_status");
+    EXPECT_EQ(status.GetText(), "Lighting: this program");
+    const RegisteredMessages& r = Registered();
+    window->SendMessage(r.lightOwnerRequest, 1, 0);
+    EXPECT_EQ(status.GetText(), "Lighting: released");
+    for (const COvantisUSBDevice* page : window->Devices()->Pages()) {
+        EXPECT_FALSE(page->LightControl());
+    }
+    window->SendMessage(r.lightOwnerRequest, 2, 1);  // not a request: nothing changes
+    EXPECT_EQ(status.GetText(), "Lighting: released");
+    window->SendMessage(r.lightOwnerRequest, 1, 1);
+    EXPECT_EQ(status.GetText(), "Lighting: this program");
+
+    // The button toggles it and tells the other programs.
+    ClickControl("control_light_status");
+    EXPECT_EQ(status.GetText(), "Lighting: released");
+    ASSERT_FALSE(endpoint.notices.empty());
+    EXPECT_EQ(endpoint.notices.back(), (std::pair<int32_t, int32_t>{1, 0}));
+    // A language change shows the same state in the new language.
+    window->SetLanguage(0);
+    EXPECT_EQ(status.GetText(), "不控制灯光");
+}
+
+// The texts a page builds itself (the key tooltips, the repeat delay's label)
+// follow the language.
+TEST_F(MainWndRoutingTest, LanguageChangeRebuildsThePagesOwnTexts) {
+    Open({1366, 768});
+    ASSERT_EQ(window->LanguageIndex(), 1);  // English
+    const auto keyboards = window->Devices()->PagesOfKind(device_kind::kKeyboard);
+    ASSERT_FALSE(keyboards.empty());
+    COvantisUSBDevice& keyboard = *keyboards.front();
+    keyboard.RefreshKeyLabels();
+    ui::CControlUI* delay = keyboard.FindSubControl("repeat_delay_time_label1");
+    ASSERT_NE(delay, nullptr);
+    ASSERT_TRUE(delay->GetText().starts_with("Repeat delay: ")) << delay->GetText();
+
+    window->SetLanguage(0);
+    EXPECT_TRUE(delay->GetText().starts_with("重复延迟：")) << delay->GetText();
+    window->SetLanguage(1);
+    EXPECT_TRUE(delay->GetText().starts_with("Repeat delay: ")) << delay->GetText();
+}
+
+// The arrows over the device list: the nearest shown entry either side.
+TEST(DeviceListArrows, NearestShownEntryEitherSideOfTheSelectedOne) {
+    using Entries = std::vector<EntryState>;
+    constexpr EntryState kShown{true, false};
+    constexpr EntryState kSelected{true, true};
+    constexpr EntryState kHidden{false, false};
+    const struct {
+        Entries entries;
+        int step;
+        std::optional<std::size_t> chosen;
+    } cases[] = {
+        {{kSelected, kShown}, 1, 1},
+        {{kSelected, kShown}, -1, std::nullopt},
+        {{kShown, kSelected}, 1, std::nullopt},
+        {{kShown, kHidden, kSelected}, -1, 0},
+        {{kSelected, kHidden, kHidden, kShown}, 1, 3},
+        {{kShown, kSelected, kShown}, -1, 0},
+        {{kShown, kSelected, kShown}, 1, 2},
+        // A selected entry that is hidden (its device went) selects nothing.
+        {{kShown, {false, true}, kShown}, 1, std::nullopt},
+        {{kShown, kShown}, 1, std::nullopt},
+        {{}, 1, std::nullopt},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(NeighbourEntry(cases[i].entries, cases[i].step), cases[i].chosen) << "case " << i;
+    }
+}
+
+// With the program's layout: the arrows show only with two devices or more,
+// and a click keeps a lone device selected.
+TEST_F(MainWndRoutingTest, ArrowsShowWithTwoDevicesAndKeepALoneOneSelected) {
+    Open({1366, 768});
+    DeviceList& list = *window->Devices();
+    ASSERT_FALSE(list.Entries().empty());
+    const CDeviceOptionUI* entry = list.Entries().front();
+    list.SelectOption(entry->OptionIndex(), true, true);
+    ASSERT_EQ(list.CurrentDevice(), entry->Device());
+    EXPECT_FALSE(Control("device_select_prev").IsVisible());
+    EXPECT_FALSE(Control("device_select_next").IsVisible());
+    // A click all the same (a skin may keep them shown) changes nothing.
+    ui::TNotifyUI click;
+    click.type = std::string(ui::notify_type::kClick);
+    click.sender = &Control("device_select_next");
+    window->Notify(click);
+    window->Notify(click);
+    EXPECT_EQ(list.CurrentDevice(), entry->Device());
 }
 
 }  // namespace

@@ -233,14 +233,14 @@ TEST_F(ProfileListTest, SelectStoresTheIndexAndTheCurrentUuid) {
     EXPECT_EQ(list.SelectedIndex(), 1);
 }
 
-TEST_F(ProfileListTest, AddTakesTheSmallestFreeNumberIgnoringCaseAndIsRememberedNotSelected) {
+TEST_F(ProfileListTest, AddTakesTheSmallestFreeNumberIgnoringCaseAndIsNotSelected) {
     WriteList({{"profile1", "u1"}, {"Profile3", "u3"}});
     ProfileList list = MakeList();
     list.Init();
     for (int i = 0; i < 3; ++i) {
         ASSERT_EQ(list.Add(), ProfileResult::kDone);
-        // "profileselect" names the new profile; the shown selection stays.
-        EXPECT_EQ(StoredSelect(), 2 + i);
+        // The stored selection stays with the one shown.
+        EXPECT_EQ(StoredSelect(), 0);
         EXPECT_EQ(list.SelectedIndex(), 0);
         EXPECT_EQ(list.CurrentUuid(), "u1");
     }
@@ -251,10 +251,11 @@ TEST_F(ProfileListTest, AddTakesTheSmallestFreeNumberIgnoringCaseAndIsRemembered
         EXPECT_EQ(profile["profileUUID"].asString(), UuidAt(i));
         EXPECT_EQ(profile["Device"], ReadJsonValue(defaults_)["Device"]);
     }
-    // The next start shows the profile added last.
+    // The next start (and the keyboard's reload request) takes the one shown.
     ProfileList next = MakeList();
     next.Init();
-    EXPECT_EQ(next.SelectedIndex(), 4);
+    EXPECT_EQ(next.SelectedIndex(), 0);
+    EXPECT_EQ(next.CurrentUuid(), "u1");
 }
 
 TEST_F(ProfileListTest, ProfilesMadeWithinOneMillisecondGetDistinctUuids) {

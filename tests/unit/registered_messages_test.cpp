@@ -39,18 +39,5 @@ TEST(RegisteredMessages, EveryNameOfTheProgramHasItsOwnIdentifier) {
     EXPECT_EQ(seen.size(), 29u);
 }
 
-TEST(RegisteredMessages, OnlyTheListedMessagesAreAdmittedFromOutside) {
-    const RegisteredMessages& r = Registered();
-    EXPECT_TRUE(AdmittedFromOutside(r.instance));
-    EXPECT_TRUE(AdmittedFromOutside(r.settingsRelay));
-    EXPECT_TRUE(AdmittedFromOutside(r.lightOwnerNotice));
-    EXPECT_TRUE(AdmittedFromOutside(r.toolQuery));
-    EXPECT_FALSE(AdmittedFromOutside(r.lightOwnerRequest));
-    EXPECT_FALSE(AdmittedFromOutside(r.audioWindow));
-    EXPECT_TRUE(AdmittedFromOutside(HookMessageId("WM_HOOK_KEY_SINGLEKEY_MSG")));
-    EXPECT_TRUE(AdmittedFromOutside(HookMessageId("UWM_MOUSEMOVE_USER_MSG")));
-    EXPECT_FALSE(AdmittedFromOutside(HookMessageId("Game_Start")));
-}
-
 }  // namespace
 }  // namespace halvorn

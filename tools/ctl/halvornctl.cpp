@@ -11,9 +11,9 @@
 #include "device/report_protocol.h"
 #include "device/supported_interfaces.h"
 #include "platform/hid/hidraw_backend.h"
+#include "platform/hid/remote_hub.h"
 #include "platform/hid/virtual_backend.h"
 #include "tools/vdev/keyboard_firmware.h"
-#include "tools/vdev/remote_hub.h"
 #include "tools/vdev/virtual_bus.h"
 
 namespace halvorn {
@@ -50,9 +50,9 @@ Devices OpenDevices(Source source, const std::string& socket) {
             break;
         }
         case Source::Vdev: {
-            auto remote = socket.empty() ? std::make_unique<vdev::RemoteHub>()
-                                         : std::make_unique<vdev::RemoteHub>(socket);
-            if (vdev::HubReply reply = remote->ListInterfaces(); !reply.ok) {
+            auto remote = socket.empty() ? std::make_unique<hid::RemoteHub>()
+                                         : std::make_unique<hid::RemoteHub>(socket);
+            if (hid::HubReply reply = remote->ListInterfaces(); !reply.ok) {
                 std::fprintf(stderr, "halvornctl: cannot reach halvorn-vdev at %s: %s\n",
                              remote->SocketPath().c_str(), reply.error.c_str());
                 return d;

@@ -13,9 +13,10 @@
 #include <memory>
 #include <vector>
 
+#include "platform/hid/hex_text.h"
+#include "platform/hid/hub_wire.h"
 #include "tools/vdev/firmware_factory.h"
-#include "tools/vdev/hex_text.h"
-#include "tools/vdev/hub_protocol.h"
+#include "tools/vdev/hub_faults.h"
 
 namespace halvorn::vdev {
 
@@ -54,7 +55,7 @@ Json::Value ReportsToJson(const std::vector<ReceivedReport>& sent) {
     for (const ReceivedReport& report : sent) {
         Json::Value entry(Json::objectValue);
         entry["interface"] = report.interfaceNumber;
-        entry["data"] = HexText(report.data);
+        entry["data"] = hid::HexText(report.data);
         reports.append(std::move(entry));
     }
     return reports;
@@ -82,7 +83,7 @@ bool BindSocket(int fd, const std::string& path, std::string& error) {
         return false;
     }
     std::string probeError;
-    if (ConnectHubSocket(path, probeError)) {
+    if (hid::ConnectHubSocket(path, probeError)) {
         error = "a halvorn-vdev server already serves " + path;
         return false;
     }
@@ -145,7 +146,7 @@ void HubServer::Stop() {
 std::vector<std::string> HubServer::PluggedNames() const { return bus_.Names(); }
 
 void HubServer::Serve(std::stop_token stop) {
-    std::vector<std::unique_ptr<HubChannel>> clients;
+    std::vector<std::unique_ptr<hid::HubChannel>> clients;
     std::vector<bool> watching;
     std::vector<pollfd> fds;
     std::vector<std::string> plugged = PluggedNames();
@@ -178,34 +179,35 @@ void HubServer::Serve(std::stop_token stop) {
         };
         for (std::size_t i = 0; i < clients.size(); ++i) {
             if (fds[i + 2].revents == 0) continue;
-            HubChannel& client = *clients[i];
-            HubChannel::Status filled = client.Fill();
+            hid::HubChannel& client = *clients[i];
+            hid::HubChannel::Status filled = client.Fill();
             Json::Value request;
             UniqueFd ignored;
             for (;;) {
-                HubChannel::Status status = client.TakeMessage(request, &ignored);
-                if (status == HubChannel::Status::Timeout) break;
+                hid::HubChannel::Status status = client.TakeMessage(request, &ignored);
+                if (status == hid::HubChannel::Status::Timeout) break;
                 Json::Value reply;
                 UniqueFd passFd;
-                if (status == HubChannel::Status::Message && request["op"] == "watch") {
+                if (status == hid::HubChannel::Status::Message && request["op"] == "watch") {
                     // The connection stays open; a "changed" line follows
                     // each change of the plugged devices.
                     watching[i] = true;
                     reply = Ok();
-                } else if (status == HubChannel::Status::Message) {
+                } else if (status == hid::HubChannel::Status::Message) {
                     reply = Handle(request, passFd);
                     tellWatchers(drop);
                 } else {
-                    reply = Fail(status == HubChannel::Status::TooLong ? "message too long"
-                                                                       : "not a JSON object");
+                    reply = Fail(status == hid::HubChannel::Status::TooLong ? "message too long"
+                                                                            : "not a JSON object");
                 }
                 if (!client.Send(reply, passFd.Get(), kSendTimeoutMs) ||
-                    status == HubChannel::Status::TooLong) {
+                    status == hid::HubChannel::Status::TooLong) {
                     drop[i] = true;
                     break;
                 }
             }
-            if (filled == HubChannel::Status::Closed || filled == HubChannel::Status::Error) {
+            if (filled == hid::HubChannel::Status::Closed ||
+                filled == hid::HubChannel::Status::Error) {
                 drop[i] = true;
             }
         }
@@ -218,7 +220,7 @@ void HubServer::Serve(std::stop_token stop) {
         if (fds[1].revents & POLLIN) {
             UniqueFd accepted(::accept4(listen_.Get(), nullptr, nullptr, SOCK_CLOEXEC));
             if (accepted && clients.size() < kMaxClients) {
-                clients.push_back(std::make_unique<HubChannel>(std::move(accepted)));
+                clients.push_back(std::make_unique<hid::HubChannel>(std::move(accepted)));
                 watching.push_back(false);
             }
         }
@@ -233,7 +235,7 @@ Json::Value HubServer::Handle(const Json::Value& request, UniqueFd& passFd) {
         Json::Value reply = Ok();
         Json::Value& list = reply["interfaces"] = Json::Value(Json::arrayValue);
         for (const hid::VirtualInterface& interface : bus_.List()) {
-            list.append(InterfaceToJson(interface));
+            list.append(hid::InterfaceToJson(interface));
         }
         return reply;
     }
@@ -331,8 +333,8 @@ Json::Value HubServer::Handle(const Json::Value& request, UniqueFd& passFd) {
         return reply;
     }
     // input
-    auto report =
-        request["report"].isString() ? ParseHexText(request["report"].asString()) : std::nullopt;
+    auto report = request["report"].isString() ? hid::ParseHexText(request["report"].asString())
+                                               : std::nullopt;
     if (!report || report->empty()) return Fail("input needs a \"report\" in hexadecimal");
     device->SendInputReport(interfaceNumber, std::move(*report));
     return Ok();

@@ -1,8 +1,8 @@
 #pragma once
 
-// Serves a VirtualBus on a Unix socket (the messages of hub_protocol.h), so
-// that other processes can list, connect to, plug, unplug, dump and fault its
-// devices.
+// Serves a VirtualBus on a Unix socket (the messages of
+// platform/hid/hub_wire.h), so that other processes can list, connect to,
+// plug, unplug, dump and fault its devices.
 
 #include <json/value.h>
 #include <sys/types.h>

@@ -4,7 +4,7 @@
 #include <limits>
 #include <optional>
 
-#include "tools/vdev/hex_text.h"
+#include "platform/hid/hex_text.h"
 #include "tools/vdev/keyboard_descriptors.h"
 #include "tools/vdev/keyboard_layout.h"
 #include "tools/vdev/keyboard_memory.h"
@@ -220,21 +220,21 @@ void KeyboardFirmware::CheckMacroBlock() {
 
 Json::Value KeyboardFirmware::DumpMemory() const {
     Json::Value memory(Json::objectValue);
-    memory["info"] = HexText(info_);
+    memory["info"] = hid::HexText(info_);
     memory["activeProfile"] = settings_.empty() ? 0 : settings_[0];
-    memory["settings"] = HexText(settings_);
-    memory["keyTable"] = HexText(keyTable_);
+    memory["settings"] = hid::HexText(settings_);
+    memory["keyTable"] = hid::HexText(keyTable_);
     memory["keyTableChanged"] = keyTable_ != factoryKeyTable_;
-    memory["keyAuxTable"] = HexText(keyAux_);
-    memory["keyMask"] = HexText(keyMask_);
-    memory["macroMemory"] = HexText(std::span<const uint8_t>(macro_).first(macroUsed_));
+    memory["keyAuxTable"] = hid::HexText(keyAux_);
+    memory["keyMask"] = hid::HexText(keyMask_);
+    memory["macroMemory"] = hid::HexText(std::span<const uint8_t>(macro_).first(macroUsed_));
     memory["macroCapacity"] = static_cast<Json::UInt>(macro_.size());
     memory["macroBlockValid"] = macroValid_;
     memory["macroBlockProblem"] = macroProblem_;
-    memory["lightFrame"] = HexText(lightFrame_);
+    memory["lightFrame"] = hid::HexText(lightFrame_);
     memory["lightFrameCount"] = lightFrames_;
     Json::Value& history = memory["lightFrameHistory"] = Json::Value(Json::arrayValue);
-    for (const std::vector<uint8_t>& frame : lightHistory_) history.append(HexText(frame));
+    for (const std::vector<uint8_t>& frame : lightHistory_) history.append(hid::HexText(frame));
     Json::Value& down = memory["keysDown"] = Json::Value(Json::arrayValue);
     for (int k = 0; k < kKeyIndexCount; ++k) {
         if (keysDown_[static_cast<std::size_t>(k)]) down.append(k);

@@ -12,17 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/hid/hex_text.h"
+#include "platform/hid/hub_wire.h"
+#include "platform/hid/remote_hub.h"
 #include "tools/vdev/firmware_factory.h"
-#include "tools/vdev/hex_text.h"
-#include "tools/vdev/hub_protocol.h"
+#include "tools/vdev/hub_faults.h"
 #include "tools/vdev/hub_server.h"
-#include "tools/vdev/remote_hub.h"
 #include "tools/vdev/virtual_bus.h"
 
 namespace {
 
-using halvorn::vdev::HubReply;
-using halvorn::vdev::RemoteHub;
+using halvorn::hid::HubReply;
+using halvorn::hid::RemoteHub;
 
 constexpr int kExitError = 1;
 constexpr int kExitUsage = 2;
@@ -301,7 +302,7 @@ int Client(const std::string& socketPath, const std::vector<std::string>& args) 
     if (verb == "input") {
         if (count != 3) return UsageError("input needs NAME INTERFACE HEX");
         auto interfaceNumber = ParseInteger(args[2]);
-        auto report = halvorn::vdev::ParseHexText(args[3]);
+        auto report = halvorn::hid::ParseHexText(args[3]);
         if (!interfaceNumber || *interfaceNumber < 0 || *interfaceNumber > 255) {
             return UsageError("bad interface number " + args[2]);
         }
@@ -314,7 +315,7 @@ int Client(const std::string& socketPath, const std::vector<std::string>& args) 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string socketPath = halvorn::vdev::DefaultSocketPath();
+    std::string socketPath = halvorn::hid::DefaultSocketPath();
     std::vector<std::string> plugs;
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) {

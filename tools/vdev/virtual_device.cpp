@@ -13,7 +13,7 @@
 #include <thread>
 #include <utility>
 
-#include "tools/vdev/hex_text.h"
+#include "platform/hid/hex_text.h"
 #include "tools/vdev/protocol_frame.h"
 
 namespace halvorn::vdev {
@@ -427,7 +427,7 @@ Json::Value VirtualDevice::Dump() const {
     for (const ReceivedReport& report : impl_->requests) {
         Json::Value entry(Json::objectValue);
         entry["interface"] = report.interfaceNumber;
-        entry["data"] = HexText(report.data);
+        entry["data"] = hid::HexText(report.data);
         entry["atUs"] = static_cast<Json::Int64>(
             std::chrono::duration_cast<std::chrono::microseconds>(report.at.time_since_epoch())
                 .count());

@@ -278,6 +278,12 @@ Rect QtWindowFrame::ScreenRect() const {
     return ToRect(widget_->frameGeometry());
 }
 
+void QtWindowFrame::Maximize() {
+    if (widget_ && !destroyed_) widget_->showMaximized();
+}
+
+bool QtWindowFrame::IsMaximized() const { return widget_ && widget_->isMaximized(); }
+
 void QtWindowFrame::Raise() {
     if (!widget_) return;
     widget_->raise();

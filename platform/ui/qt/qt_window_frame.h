@@ -87,6 +87,8 @@ public:
     void Minimize() override;
     bool IsMinimized() const override;
     void Restore() override;
+    void Maximize() override;
+    bool IsMaximized() const override;
     Point ClientToScreen(Point point) const override;
     int RunModal() override;
     void EndModal(int result) override;

@@ -1,6 +1,6 @@
-#include "tools/vdev/hex_text.h"
+#include "platform/hid/hex_text.h"
 
-namespace halvorn::vdev {
+namespace halvorn::hid {
 
 namespace {
 
@@ -45,4 +45,4 @@ std::optional<std::vector<uint8_t>> ParseHexText(std::string_view text) {
     return bytes;
 }
 
-}  // namespace halvorn::vdev
+}  // namespace halvorn::hid

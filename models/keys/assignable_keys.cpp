@@ -1,4 +1,4 @@
-#include "panels/keys/assignable_keys.h"
+#include "models/keys/assignable_keys.h"
 
 #include <cstddef>
 

@@ -1,10 +1,10 @@
-#include "tools/vdev/remote_hub.h"
+#include "platform/hid/remote_hub.h"
 
 #include <poll.h>
 
-#include "tools/vdev/hex_text.h"
+#include "platform/hid/hex_text.h"
 
-namespace halvorn::vdev {
+namespace halvorn::hid {
 
 namespace {
 
@@ -59,7 +59,7 @@ HubReply RemoteHub::Call(const Json::Value& request) const {
     return reply;
 }
 
-std::vector<hid::VirtualInterface> RemoteHub::List() {
+std::vector<VirtualInterface> RemoteHub::List() {
     std::lock_guard lock(listMutex_);
     if (cachedList_ && !ListMayHaveChanged()) return *cachedList_;
     cachedList_.reset();
@@ -77,7 +77,7 @@ std::vector<hid::VirtualInterface> RemoteHub::List() {
             }
         }
     }
-    std::vector<hid::VirtualInterface> list = FetchList();
+    std::vector<VirtualInterface> list = FetchList();
     if (watch_) cachedList_ = list;
     return list;
 }
@@ -97,13 +97,13 @@ bool RemoteHub::ListMayHaveChanged() {
     return true;
 }
 
-std::vector<hid::VirtualInterface> RemoteHub::FetchList() {
+std::vector<VirtualInterface> RemoteHub::FetchList() {
     ++listFetches_;
-    std::vector<hid::VirtualInterface> list;
+    std::vector<VirtualInterface> list;
     HubReply reply = ListInterfaces();
     if (!reply.ok || !reply.body["interfaces"].isArray()) return list;
     for (const Json::Value& entry : reply.body["interfaces"]) {
-        hid::VirtualInterface interface;
+        VirtualInterface interface;
         if (InterfaceFromJson(entry, interface)) list.push_back(std::move(interface));
     }
     return list;
@@ -169,4 +169,4 @@ HubReply RemoteHub::Act(const std::string& device, const Json::Value& action) co
     return Call(request);
 }
 
-}  // namespace halvorn::vdev
+}  // namespace halvorn::hid

@@ -1,6 +1,7 @@
 #pragma once
 
-// The hub's wire format between halvorn-vdev and its clients: one JSON object
+// The wire format between halvorn-vdev and its clients (the remote hub here,
+// the server in tools/vdev): one JSON object
 // per line on a SOCK_STREAM Unix socket. A client sends {"op": ..., ...}; the
 // server answers {"ok": true, ...} or {"ok": false, "error": "..."}. The
 // answer to "connect" carries the client end of the new SOCK_SEQPACKET
@@ -35,9 +36,8 @@
 
 #include "platform/fs/unique_fd.h"
 #include "platform/hid/virtual_hub.h"
-#include "tools/vdev/faults.h"
 
-namespace halvorn::vdev {
+namespace halvorn::hid {
 
 // $HALVORN_VDEV_SOCKET, else $XDG_RUNTIME_DIR/halvorn-vdev.sock, else
 // /tmp/halvorn-vdev-<uid>.sock.
@@ -77,13 +77,7 @@ private:
     std::deque<UniqueFd> fds_;  // received and not yet handed out, in arrival order
 };
 
-Json::Value FaultsToJson(const Faults& faults);
-// Changes the faults named in `json` (the keys of FaultsToJson, "reset"
-// first); false with `error` set on an unknown key or a bad value, leaving
-// `faults` unchanged.
-bool ApplyFaultsJson(const Json::Value& json, Faults& faults, std::string& error);
+Json::Value InterfaceToJson(const VirtualInterface& interface);
+bool InterfaceFromJson(const Json::Value& json, VirtualInterface& interface);
 
-Json::Value InterfaceToJson(const hid::VirtualInterface& interface);
-bool InterfaceFromJson(const Json::Value& json, hid::VirtualInterface& interface);
-
-}  // namespace halvorn::vdev
+}  // namespace halvorn::hid

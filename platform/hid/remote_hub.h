@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "platform/fs/unique_fd.h"
+#include "platform/hid/hub_wire.h"
 #include "platform/hid/virtual_hub.h"
-#include "tools/vdev/hub_protocol.h"
 
-namespace halvorn::vdev {
+namespace halvorn::hid {
 
 struct HubReply {
     bool ok = false;
@@ -31,7 +31,7 @@ struct HubReply {
     UniqueFd fd;        // the descriptor that came with the answer, if any
 };
 
-class RemoteHub : public hid::VirtualHub {
+class RemoteHub : public VirtualHub {
 public:
     static constexpr int kDefaultTimeoutMs = 5000;
 
@@ -41,7 +41,7 @@ public:
     const std::string& SocketPath() const { return path_; }
 
     // None when the server is unreachable.
-    std::vector<hid::VirtualInterface> List() override;
+    std::vector<VirtualInterface> List() override;
     UniqueFd Connect(const std::string& device, int interfaceNumber) override;
 
     // How often List asked the server, for tests and diagnostics.
@@ -63,7 +63,7 @@ public:
     HubReply Act(const std::string& device, const Json::Value& action) const;
 
 private:
-    std::vector<hid::VirtualInterface> FetchList();
+    std::vector<VirtualInterface> FetchList();
     // Whether the cached list may be stale: a change was reported, or the
     // watch connection is gone (then it is opened again).
     bool ListMayHaveChanged();
@@ -72,8 +72,8 @@ private:
     int timeoutMs_;
     std::mutex listMutex_;
     std::optional<HubChannel> watch_;
-    std::optional<std::vector<hid::VirtualInterface>> cachedList_;
+    std::optional<std::vector<VirtualInterface>> cachedList_;
     std::atomic<int> listFetches_{0};
 };
 
-}  // namespace halvorn::vdev
+}  // namespace halvorn::hid

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace halvorn::vdev {
+namespace halvorn::hid {
 
 // Two lower-case hexadecimal digits per byte, separated by one space.
 std::string HexText(std::span<const uint8_t> bytes);
@@ -18,4 +18,4 @@ std::string HexText(std::span<const uint8_t> bytes);
 // commas or colons. Nothing when a digit is invalid or a pair is incomplete.
 std::optional<std::vector<uint8_t>> ParseHexText(std::string_view text);
 
-}  // namespace halvorn::vdev
+}  // namespace halvorn::hid
