@@ -5,6 +5,8 @@
 #include <system_error>
 #include <utility>
 
+#include "device/report_frame.h"
+#include "panels/settings_write.h"
 #include "platform/fs/file_name.h"
 #include "platform/trace/trace.h"
 #include "platform/ui/controls/combo.h"
@@ -35,16 +37,8 @@ const std::string kNoUuid;
 
 bool ReportMacroWriteResult(IPrompts* prompts, int result) {
     if (result == 0) return true;
-    const bool failed = result == -1;
-    const std::string_view text =
-        failed ? message_text::kDeviceWriteFailed : message_text::kDeviceWriteError;
-    const std::optional<int> arg = failed ? std::nullopt : std::optional<int>(result);
-    if (prompts != nullptr) {
-        prompts->Inform(text, arg);
-    } else {
-        Trace(std::string(text) + " (" + std::to_string(result) + ")");
-    }
-    return failed;
+    TellWriteFailure(prompts, result);
+    return result == kResultWriteFailed;
 }
 
 // --- Set-up ----------------------------------------------------------------------

@@ -15,6 +15,11 @@ bool WriteDeviceSettings(COvantisUSBDevice& device, IPrompts* prompts, int flag,
     if (result == kResultOk || !connected) return true;
     // The page shows what the device holds before the user reads why.
     device.TakeBackRefusedSettings();
+    TellWriteFailure(prompts, result);
+    return false;
+}
+
+void TellWriteFailure(IPrompts* prompts, int result) {
     const bool failed = result == kResultWriteFailed;
     const std::string_view text =
         failed ? message_text::kDeviceWriteFailed : message_text::kDeviceWriteError;
@@ -22,9 +27,9 @@ bool WriteDeviceSettings(COvantisUSBDevice& device, IPrompts* prompts, int flag,
     if (prompts != nullptr) {
         prompts->Inform(text, arg);
     } else {
-        Trace("settings not written: " + std::to_string(result));
+        Trace("not written to the device: " + std::string(text) + " (" + std::to_string(result) +
+              ")");
     }
-    return false;
 }
 
 }  // namespace halvorn

@@ -20,4 +20,9 @@ class COvantisUSBDevice;
 bool WriteDeviceSettings(COvantisUSBDevice& device, IPrompts* prompts, int flag = 0, int width = 0,
                          int height = 0);
 
+// Tells the user that a write to the device failed with `result`:
+// "message_text_7" for -1, "message_text_16" with the result otherwise;
+// traced when there is nobody to tell.
+void TellWriteFailure(IPrompts* prompts, int result);
+
 }  // namespace halvorn

@@ -149,28 +149,12 @@ int ShowMessage(ui::WindowImplBase& parent, std::string_view title, std::string_
     return ShowMessage(MessageEnv::Of(parent), &parent, title, text, dpi, kind, buttons);
 }
 
-std::string FormatMessageText(std::string_view format, long long value) {
-    std::string out;
-    out.reserve(format.size() + 20);
-    bool filled = false;
-    for (size_t i = 0; i < format.size(); ++i) {
-        const char c = format[i];
-        const char next = i + 1 < format.size() ? format[i + 1] : '\0';
-        if (c == '%' && next == '%') {
-            out += '%';
-            ++i;
-        } else if (c == '%' && !filled && (next == 'd' || next == 'i')) {
-            out += std::to_string(value);
-            filled = true;
-            ++i;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
+namespace {
 
-std::string FillMessageText(std::string_view format, std::string_view value) {
+// `format` with its first placeholder of one of `conversions` replaced by
+// `value`, and "%%" as "%".
+std::string FillFirst(std::string_view format, std::string_view conversions,
+                      std::string_view value) {
     std::string out;
     out.reserve(format.size() + value.size());
     bool filled = false;
@@ -180,7 +164,8 @@ std::string FillMessageText(std::string_view format, std::string_view value) {
         if (c == '%' && next == '%') {
             out += '%';
             ++i;
-        } else if (c == '%' && !filled && next == 's') {
+        } else if (c == '%' && !filled && next != '\0' &&
+                   conversions.find(next) != std::string_view::npos) {
             out += value;
             filled = true;
             ++i;
@@ -189,6 +174,16 @@ std::string FillMessageText(std::string_view format, std::string_view value) {
         }
     }
     return out;
+}
+
+}  // namespace
+
+std::string FormatMessageText(std::string_view format, long long value) {
+    return FillFirst(format, "di", std::to_string(value));
+}
+
+std::string FillMessageText(std::string_view format, std::string_view value) {
+    return FillFirst(format, "s", value);
 }
 
 int ShowFormattedMessage(const MessageEnv& env, ui::WindowImplBase* parent, std::string_view key,

@@ -296,6 +296,16 @@ TEST_F(MainWindowPageTest, NoControlIsClippedOnAnyTabWithTheToolsOpenOrClosed) {
         FindClipped(*manager.GetRoot(), {0, 0, client.cx, client.cy}, clipped);
         for (const std::string& line : clipped) ADD_FAILURE() << state << ": " << line;
     };
+    // Every item a combo offers, each checked once picked.
+    const auto everyItem = [&](std::string_view name, const std::string& state) {
+        auto& combo = Control<ui::CComboUI>(name);
+        for (int i = 0; i < combo.GetCount(); ++i) {
+            if (!combo.GetItemAt(i)->IsVisible()) continue;
+            ASSERT_TRUE(ui::testing::PickComboItem(combo, i));
+            loop.RunPending();
+            check(state + std::to_string(i));
+        }
+    };
     auto& tools = Control<ui::CButtonUI>("profile_fun_spread_btn");
     for (const bool toolsOpen : {false, true}) {
         const std::string row = toolsOpen ? "tools open, " : "tools closed, ";
@@ -305,13 +315,7 @@ TEST_F(MainWindowPageTest, NoControlIsClippedOnAnyTabWithTheToolsOpenOrClosed) {
             check(row + tab);
         }
         // Every effect shows the groups it needs under the effect list.
-        auto& modes = Control<ui::CComboUI>("light_combo_modeSelect");
-        for (int i = 0; i < modes.GetCount(); ++i) {
-            if (!modes.GetItemAt(i)->IsVisible()) continue;
-            ASSERT_TRUE(ui::testing::PickComboItem(modes, i));
-            loop.RunPending();
-            check(row + "effect " + std::to_string(i));
-        }
+        everyItem("light_combo_modeSelect", row + "effect ");
         // Every function page of the key panel.
         ASSERT_TRUE(ui::testing::SelectOption(Control<ui::COptionUI>("key_Op_tab")));
         loop.RunPending();
@@ -319,13 +323,7 @@ TEST_F(MainWindowPageTest, NoControlIsClippedOnAnyTabWithTheToolsOpenOrClosed) {
         ASSERT_TRUE(ui::testing::Click(Control<ui::CControlUI>("key_64")));
         loop.RunPending();
         manager.Layout();
-        auto& functions = Control<ui::CComboUI>("keyset_function_combo");
-        for (int i = 0; i < functions.GetCount(); ++i) {
-            if (!functions.GetItemAt(i)->IsVisible()) continue;
-            ASSERT_TRUE(ui::testing::PickComboItem(functions, i));
-            loop.RunPending();
-            check(row + "key function " + std::to_string(i));
-        }
+        everyItem("keyset_function_combo", row + "key function ");
         ASSERT_TRUE(ui::testing::SelectOption(Control<ui::COptionUI>("deng_Op_tab")));
         loop.RunPending();
         manager.Layout();
