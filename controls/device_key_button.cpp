@@ -80,9 +80,7 @@ void CDeviceKeyButtonUI::PaintLightGlow(ui::Canvas& canvas) {
         return;
     }
     const int bar = std::max(2, Scaled(3));
-    const ui::Rect glow{pos.left + bar, pos.bottom - 2 * bar, pos.right - bar, pos.bottom - bar};
-    canvas.FillRoundRect(glow, {bar, bar}, colour);
-    canvas.DrawBorder(pos, 1, colour, GetBorderRound());
+    canvas.DrawKeyLight(pos, bar, GetBorderRound(), colour);
 }
 
 void CDeviceKeyButtonUI::PaintStatusImage(ui::Canvas& canvas) {

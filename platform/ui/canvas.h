@@ -44,6 +44,15 @@ public:
     }
     virtual void DrawBorder(const Rect& rect, int width, Color color, Size round) = 0;
     virtual void DrawLine(Point from, Point to, int width, Color color) = 0;
+    // A lit key: a 1-pixel rim around `key` (corners `round`) and an
+    // underglow bar `bar` pixels high, `bar` pixels in from the sides and
+    // above the bottom. One call, so that a canvas can paint both at once: a
+    // device picture paints hundreds of them in a new colour every frame.
+    virtual void DrawKeyLight(const Rect& key, int bar, Size round, Color color) {
+        const Rect glow{key.left + bar, key.bottom - 2 * bar, key.right - bar, key.bottom - bar};
+        FillRoundRect(glow, {bar, bar}, color);
+        DrawBorder(key, 1, color, round);
+    }
     // An image string with "dest" and "source" already resolved against
     // `rect`; false when the image file cannot be loaded.
     virtual bool DrawImage(const Rect& rect, const ImageSpec& image) = 0;

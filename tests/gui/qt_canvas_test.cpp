@@ -349,5 +349,37 @@ TEST_F(QtCanvasTest, TheColourFieldAndItsBarShadeWithoutSteps) {
     EXPECT_LT(qRed(picture.pixel(1, 84)), 10) << "the bar starts black";
 }
 
+// A lit key painted at once looks exactly as its bar and rim painted one
+// after the other, over a key cap, in opaque and translucent colours.
+TEST_F(QtCanvasTest, ALitKeyLooksAsItsBarAndRimPaintedApart) {
+    struct Case {
+        Rect key;
+        int bar;
+        Size round;
+    };
+    for (const Case& c : {Case{{3, 4, 41, 42}, 3, {5, 5}}, Case{{10, 2, 70, 30}, 2, {8, 6}},
+                          Case{{0, 0, 24, 24}, 4, {24, 24}}}) {
+        for (Color color : {0xFF4C9EFFu, 0x80FF8000u, 0xC8102030u}) {
+            QImage apart(80, 50, QImage::Format_ARGB32_Premultiplied);
+            apart.fill(0xFF22252C);
+            QImage atOnce = apart;
+            {
+                QPainter painter(&apart);
+                QtCanvas canvas(painter, images_, context_, 1.0);
+                canvas.FillRoundRect(c.key, {5, 5}, 0xFF30343C);
+                canvas.Canvas::DrawKeyLight(c.key, c.bar, c.round, color);
+            }
+            {
+                QPainter painter(&atOnce);
+                QtCanvas canvas(painter, images_, context_, 1.0);
+                canvas.FillRoundRect(c.key, {5, 5}, 0xFF30343C);
+                canvas.DrawKeyLight(c.key, c.bar, c.round, color);
+            }
+            EXPECT_EQ(atOnce, apart)
+                << c.key.Width() << "x" << c.key.Height() << " " << std::hex << color;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace halvorn::ui

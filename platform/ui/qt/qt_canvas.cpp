@@ -139,6 +139,17 @@ void QtCanvas::DrawBorder(const Rect& rect, int width, Color color, Size round) 
     painter_.restore();
 }
 
+// Rim and bar as one kept shape: one colouring and one copy per key
+// instead of two.
+void QtCanvas::DrawKeyLight(const Rect& key, int bar, Size round, Color color) {
+    if (!key.Empty() && bar > 0 && round.cx > 0 && round.cy > 0 && !Invisible(color) &&
+        key.Width() > 2 * bar && key.Height() > 2 * bar &&
+        DrawShape(key, {key.Width(), key.Height(), round.cx, round.cy, -bar}, color)) {
+        return;
+    }
+    Canvas::DrawKeyLight(key, bar, round, color);
+}
+
 void QtCanvas::DrawLine(Point from, Point to, int width, Color color) {
     if (width <= 0 || Invisible(color)) return;
     painter_.save();

@@ -32,6 +32,7 @@ public:
     void FillRoundRect(const Rect& rect, Size round, Color color) override;
     void FillGradient(const Rect& rect, Color top, Color bottom) override;
     void DrawBorder(const Rect& rect, int width, Color color, Size round) override;
+    void DrawKeyLight(const Rect& key, int bar, Size round, Color color) override;
     void DrawLine(Point from, Point to, int width, Color color) override;
     bool DrawImage(const Rect& rect, const ImageSpec& image) override;
     void DrawText(const Rect& rect, std::string_view utf8, const FontSpec& font, Color color,

@@ -71,7 +71,18 @@ const QImage* QtImageCache::Shape(const ShapeKey& key) {
     }
     QImage image(key.width, key.height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    {
+    if (key.kind < 0) {
+        // A lit key: the rim and the bar as kept apart, laid one over the
+        // other, so that it looks exactly as the two painted in turn.
+        const int bar = -key.kind;
+        const QImage* rim = Shape({key.width, key.height, key.roundX, key.roundY, 1});
+        const QImage rimCopy = rim != nullptr ? *rim : QImage();
+        const QImage* glow = Shape({key.width - 2 * bar, bar, bar, bar, 0});
+        if (rim == nullptr || glow == nullptr) return nullptr;
+        image = rimCopy.copy();
+        QPainter painter(&image);
+        painter.drawImage(QPoint(bar, key.height - 2 * bar), *glow);
+    } else {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         const QColor color(Qt::white);

@@ -39,7 +39,8 @@ public:
     // Antialiased rounded shapes traced once, in opaque white, and then only
     // coloured: a device picture repaints the same key caps many times a
     // second, and tracing their curves each time costs more than all the rest
-    // of a frame. `kind` 0 is a fill, n > 0 a border n pixels wide. Null for
+    // of a frame. `kind` 0 is a fill, n > 0 a border n pixels wide, -n a lit
+    // key (a 1-pixel rim and a bar n pixels high, see Canvas::DrawKeyLight). Null for
     // shapes too large to keep; the caller then draws directly.
     struct ShapeKey {
         int width, height, roundX, roundY, kind;
