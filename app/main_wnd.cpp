@@ -339,7 +339,12 @@ void CMainWnd::ApplyUiScale() {
     // A minimised window is restored so that it takes the new size; a hidden
     // one is sized as it is, without showing it.
     if (Frame()->IsMinimized()) Frame()->Restore();
-    uiDpi_ = UiDpiFor(System().ScreenSize(Frame()));
+    const ui::Size screen = System().ScreenSize(Frame());
+    uiDpi_ = UiDpiFor(screen);
+    if (TraceEnabled()) {
+        Trace("UI scale " + std::to_string(uiDpi_) + " for a screen of " +
+              std::to_string(screen.cx) + " x " + std::to_string(screen.cy));
+    }
     // Windows keep their pixel size when the scale changes: size this one
     // again for it.
     Context().SetDpi(uiDpi_);

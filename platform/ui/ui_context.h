@@ -89,7 +89,13 @@ public:
     int Dpi() const { return dpi_; }
     // Other values are refused (false); every window lays out again.
     bool SetDpi(int dpi);
-    int Scale(int value) const { return value * dpi_ / 96; }
+    // Below the normal scale a length never shrinks to nothing: a 1-pixel
+    // line stays one pixel, where 0 would make it take all the room left.
+    int Scale(int value) const {
+        const int scaled = value * dpi_ / 96;
+        if (scaled == 0 && value != 0) return value > 0 ? 1 : -1;
+        return scaled;
+    }
 
     // Windows register their managers so that scale and language reach them
     // (CPaintManagerUI does so itself; adding twice is harmless).

@@ -156,6 +156,21 @@ TEST_F(QtWindowTest, TheDesktopsOwnWidgetsWearTheDarkTheme) {
     EXPECT_GT(QToolTip::palette().color(QPalette::ToolTipText).lightness(), 160);
 }
 
+// A window scaled down for a small screen is not held at its layout's
+// smallest size taken at the normal scale.
+TEST_F(QtWindowTest, TheSmallestSizeFollowsTheScale) {
+    DemoWindow window(context_, loop_, system_);
+    ASSERT_TRUE(window.Create(nullptr, "Demo"));
+    window.PaintManager().SetMinInfo({520, 380});
+    window.ResizeClient({520, 380});
+    EXPECT_EQ(WidgetOf(window)->minimumSize(), QSize(520, 380));
+    ASSERT_TRUE(context_.SetDpi(48));
+    window.ResizeClient({520, 380});
+    EXPECT_EQ(WidgetOf(window)->size(), QSize(260, 190));
+    EXPECT_EQ(WidgetOf(window)->minimumSize(), QSize(260, 190));
+    context_.SetDpi(96);
+}
+
 TEST_F(QtWindowTest, ClosingTheOwnerFirstLeavesTheChildInert) {
     auto owner = std::make_unique<DemoWindow>(context_, loop_, system_);
     ASSERT_TRUE(owner->Create(nullptr, "owner"));

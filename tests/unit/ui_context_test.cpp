@@ -161,5 +161,19 @@ TEST(UiContext, SkinPathsTakeEitherSlash) {
               std::filesystem::path("/home/user/Pictures/mine.png"));  // chosen by the user
 }
 
+TEST(UiContextScaleTest, LengthsScaleAndNeverShrinkToNothing) {
+    UiContext context;
+    const struct {
+        int dpi;
+        int value;
+        int scaled;
+    } cases[] = {{96, 1, 1}, {144, 1, 1},    {144, 10, 15}, {72, 10, 7},  {72, 1, 1},   {48, 1, 1},
+                 {48, 3, 1}, {48, 640, 320}, {48, 0, 0},    {48, -1, -1}, {192, -2, -4}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(context.SetDpi(c.dpi));
+        EXPECT_EQ(context.Scale(c.value), c.scaled) << c.value << " at " << c.dpi;
+    }
+}
+
 }  // namespace
 }  // namespace halvorn::ui

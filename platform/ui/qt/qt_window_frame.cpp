@@ -200,9 +200,13 @@ QtWindowFrame::QtWindowFrame(QtWindowSystem& system, WindowImplBase& window, QtW
     // in the destructor).
     widget_ = new QtFrameWidget(window, system.Images(), parent);
     if (window.IsFrameless()) widget_->setWindowFlag(Qt::FramelessWindowHint, true);
-    const Size minimum = window.PaintManager().GetMinInfo();
-    if (minimum.cx > 0 || minimum.cy > 0) widget_->setMinimumSize(minimum.cx, minimum.cy);
+    ApplyMinimumSize();
     window.PaintManager().AddNotifier(this);
+}
+
+void QtWindowFrame::ApplyMinimumSize() {
+    const Size minimum = window_.PaintManager().GetMinInfo();
+    if (minimum.cx > 0 || minimum.cy > 0) widget_->setMinimumSize(minimum.cx, minimum.cy);
 }
 
 QtWindowFrame::~QtWindowFrame() {
@@ -245,7 +249,11 @@ void QtWindowFrame::SetTitle(std::string_view title) {
 
 void QtWindowFrame::Resize(Size size) {
     size_ = size;
-    if (widget_) widget_->resize(size.cx, size.cy);
+    if (!widget_) return;
+    // The smallest size follows the UI scale as the size does: a window
+    // scaled down for a small screen must be allowed its smaller size.
+    ApplyMinimumSize();
+    widget_->resize(size.cx, size.cy);
 }
 
 Size QtWindowFrame::ClientSize() const {

@@ -106,6 +106,8 @@ public:
 private:
     // Watches for combos dropping down, to show their lists.
     void Notify(TNotifyUI& msg) override;
+    // The layout's smallest size at the window's present scale.
+    void ApplyMinimumSize();
 
     QtWindowSystem& system_;
     WindowImplBase& window_;
