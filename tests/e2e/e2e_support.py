@@ -242,6 +242,10 @@ def new_windows(pid, before):
     return [w for w in result.stdout.split() if w not in before]
 
 
+def window_name(window):
+    return run("xdotool", "getwindowname", window, check=False).stdout.strip()
+
+
 def visible_windows(pid):
     result = run("xdotool", "search", "--onlyvisible", "--pid", str(pid), "", check=False)
     return result.stdout.split()
@@ -390,6 +394,53 @@ def keyboard_page(emulator, start):
     # The page reads the keyboard once its entry shows; let it finish.
     time.sleep(1.0)
     return program, window, name
+
+
+# The message window (400 x 196 at 96 dpi): its buttons, and the close button
+# of its title bar. A notice without a question shows its confirm button
+# alone, in the middle.
+kMessageHeight = 196
+kMessageButtons = {"confirm": (262, 163), "cancel": (138, 163), "alone": (200, 163),
+                   "close": (378, 24)}
+kMessageTimeout = 5
+
+
+class Opening:
+    """What the program showed before an action that opens a window."""
+
+    def __init__(self, program, windows=None, since=None):
+        self.program = program
+        self.since = time.monotonic() if since is None else since
+        self.windows = visible_windows(program.pid) if windows is None else windows
+
+    def new_window(self, what, timeout=kMessageTimeout, name=None):
+        """The first window shown since, or the first of that X name."""
+        def shown():
+            for window in new_windows(self.program.pid, self.windows):
+                if name is None or window_name(window) == name:
+                    return window
+            return None
+        return wait_until(what, shown, timeout)
+
+    def message(self, text_id=r"\S+", timeout=kMessageTimeout):
+        """Waits for the message window showing text_id; returns its id."""
+        self.program.wait_trace(rf"msgwnd: shows {text_id}\b", timeout, self.since)
+        return self.new_window("the message window", timeout, name="msgwnd")
+
+
+def answer_message(program, message, how, timeout=kMessageTimeout):
+    """Closes the message window the way a user would: a button ("confirm",
+    "cancel", "alone"), "escape", or "close" for its title bar's button."""
+    since = time.monotonic()
+    if how == "escape":
+        # The message has the focus from the start, as any message box.
+        run("xdotool", "key", "Escape")
+    else:
+        scale = geometry(message)[3] / kMessageHeight
+        x, y = kMessageButtons[how]
+        click(message, int(x * scale), int(y * scale))
+    program.wait_trace(r"msgwnd: answered", timeout, since)
+    wait_until("the message window to go", lambda: not mapped(message), timeout)
 
 
 def open_list(program, window, x, y):

@@ -236,37 +236,22 @@ def profile_effect():
         return json.load(f)["Device"][0]["LightInfo"]["SelectItem"]
 
 
-def message_window(program, before):
-    """The message window the program opened since before, or None."""
-    for window in e2e.new_windows(program.pid, before):
-        name = e2e.run("xdotool", "getwindowname", window, check=False).stdout.strip()
-        if name == "msgwnd":
-            return window
-    return None
-
-
 def refused_setting_is_shown(emulator, start):
     program, window, name = e2e.keyboard_page(emulator, start)
     held = emulator.settings(name)
     held_effect = profile_effect()
     # The keyboard refuses the next exchange: its begin answers status 0xFF.
     emulator.command("fault", name, "reject=1")
-    before = e2e.visible_windows(program.pid)
+    opening = e2e.Opening(program)
     e2e.pick(program, window, e2e.kEffectCombo, 3)
-    message = wait_until("the message window", lambda: message_window(program, before),
-                         kDeviceTimeout)
+    message = opening.message(timeout=kDeviceTimeout)
     if emulator.settings(name) != held:
         raise Failure("the keyboard's settings changed although it refused them")
     if profile_effect() != held_effect:
         raise Failure(f"the profile keeps effect {profile_effect()}, not the keyboard's "
                       f"{held_effect}")
 
-    # Its one button, centred in the bar at the bottom (62 of 196 pixels at 96 dpi).
-    x, y, width, height = e2e.geometry(message)
-    scale = height / 196
-    e2e.click(message, width // 2, height - int(31 * scale))
-    wait_until("the message window to close",
-               lambda: message not in e2e.visible_windows(program.pid), kDeviceTimeout)
+    e2e.answer_message(program, message, "alone", kDeviceTimeout)
 
     # The main window still answers: the key page replaces the lighting page.
     e2e.park_pointer()

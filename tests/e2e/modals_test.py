@@ -17,47 +17,6 @@ from e2e_support import Failure, wait_until  # noqa: E402
 
 kDeviceTimeout = 5
 
-# The message window (400 x 196): its buttons, and the close button of its
-# title bar. A notice without a question shows its confirm button alone, in
-# the middle.
-kMessageConfirm = (262, 163)
-kMessageCancel = (138, 163)
-kMessageConfirmAlone = (200, 163)
-kMessageClose = (378, 24)
-
-
-class Opening:
-    """What the program showed before an action that opens a window."""
-
-    def __init__(self, program):
-        self.program = program
-        self.since = time.monotonic()
-        self.windows = e2e.visible_windows(program.pid)
-
-    def new_window(self, what):
-        return wait_until(what, lambda: e2e.new_windows(self.program.pid, self.windows),
-                          kDeviceTimeout)[0]
-
-    def message(self, text_id):
-        """Waits for the message window showing text_id; returns its id."""
-        self.program.wait_trace(rf"msgwnd: shows {text_id}\b", kDeviceTimeout, self.since)
-        return self.new_window("the message window")
-
-
-def answer(program, message, how):
-    """Closes the message window the way a user would: a button, Esc or the
-    close button of its title bar."""
-    since = time.monotonic()
-    if how == "escape":
-        # The message has the focus from the start, as any message box.
-        e2e.run("xdotool", "key", "Escape")
-    else:
-        e2e.click(message, *{"confirm": kMessageConfirm, "cancel": kMessageCancel,
-                             "alone": kMessageConfirmAlone, "close": kMessageClose}[how])
-    program.wait_trace(r"msgwnd: answered", kDeviceTimeout, since)
-    wait_until("the message window to go", lambda: not e2e.mapped(message), kDeviceTimeout)
-
-
 def main_window_answers(program, window):
     """A click on a tab switches the tab, and the tray menu opens and closes."""
     for tab in ("system", "lighting"):
@@ -85,10 +44,10 @@ def reset_answered_every_way(emulator, start):
     program, window, _ = e2e.keyboard_page(emulator, start)
     for how in ("cancel", "escape", "close", "confirm"):
         open_profile_tools(window)
-        opening = Opening(program)
+        opening = e2e.Opening(program)
         e2e.click(window, *e2e.kProfileButtons["reset"])
         message = opening.message("message_text_22")
-        answer(program, message, how)
+        e2e.answer_message(program, message, how)
         main_window_answers(program, window)
         open_profile_tools(window)  # closes the tools row again
 
@@ -104,10 +63,10 @@ def rename_refused(emulator, start):
     e2e.click(window, *e2e.kProfileNameEdit)
     e2e.run("xdotool", "key", "End", *["BackSpace"] * 40)
     e2e.run("xdotool", "type", "profile2")
-    opening = Opening(program)
+    opening = e2e.Opening(program)
     e2e.click(window, *e2e.kProfileButtons["rename"])
     message = opening.message("message_text_5")
-    answer(program, message, "alone")
+    e2e.answer_message(program, message, "alone")
     main_window_answers(program, window)
 
 
@@ -116,10 +75,10 @@ def macro_delete_confirmed(emulator, start):
     e2e.click(window, *e2e.kTabs["macros"])
     e2e.click(window, *e2e.kMacroNew)
     time.sleep(0.5)
-    opening = Opening(program)
+    opening = e2e.Opening(program)
     e2e.click(window, *e2e.kMacroDelete)
     message = opening.message(r"\S+")
-    answer(program, message, "confirm")
+    e2e.answer_message(program, message, "confirm")
     main_window_answers(program, window)
 
 
@@ -129,16 +88,16 @@ def not_a_macro_file(emulator, start):
     with open(bad, "w", encoding="utf-8") as f:
         f.write("this is not a macro\n")
     e2e.click(window, *e2e.kTabs["macros"])
-    opening = Opening(program)
+    opening = e2e.Opening(program)
     e2e.click(window, *e2e.kMacroImport)
     dialog = opening.new_window("the file dialog")
     # The file dialog's name field has the focus.
     time.sleep(0.5)
     e2e.run("xdotool", "type", "--delay", "20", bad)
-    opening = Opening(program)
+    opening = e2e.Opening(program)
     e2e.run("xdotool", "key", "Return")
     message = opening.message(r"\S+")
-    answer(program, message, "alone")
+    e2e.answer_message(program, message, "alone")
     if e2e.mapped(dialog):
         raise Failure("the file dialog is still shown")
     main_window_answers(program, window)
@@ -157,10 +116,10 @@ def write_failure_after_unplug(emulator, start):
     time.sleep(0.3)
     e2e.click(window, *e2e.kKeyApply)
     emulator.command("fault", name, "unplugAfter=0")
-    opening = Opening(program)
+    opening = e2e.Opening(program)
     e2e.click(window, *e2e.kKeyDownload)
     message = opening.message(r"message_text_(7|16)")
-    answer(program, message, "alone")
+    e2e.answer_message(program, message, "alone")
     # The page comes back with the keyboard, and takes clicks.
     since = time.monotonic()
     emulator.plug_keyboard(name)

@@ -25,8 +25,6 @@ kDefaultProfile = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
                                "DefaultData", "keyboard.Json")
 # The message window (the skin's 400 x 196) and its OK button, alone and
 # centred in the button bar when there is no cancel button.
-kMessageSize = (400, 196)
-kMessageOk = (200, 164)
 # The profile combo of the keyboard page, in the main window's coordinates.
 kProfileCombo = (210, 160)
 # Where the tabs' panels show under the picture.
@@ -60,16 +58,6 @@ def panel_band(window):
     return e2e.Picture(e2e.snapshot(window)).region(*kPanelBand)
 
 
-def message_window(program, main):
-    """The program's message window, once it is shown."""
-    def shown():
-        for window in e2e.new_windows(program.pid, [main]):
-            if e2e.geometry(window)[2:] == kMessageSize:
-                return window
-        return None
-    return wait_until("the message window", shown, kStartTimeout)
-
-
 def damaged_profile_list_is_rebuilt(emulator, start):
     folder = keyboard_folder()
     os.makedirs(folder, exist_ok=True)
@@ -87,9 +75,11 @@ def damaged_profile_list_is_rebuilt(emulator, start):
 
     program = start()
     window = program.wait_shown(kStartTimeout)
+    # The notice shows with the window: its trace counts from the start.
+    opening = e2e.Opening(program, windows=[window], since=0.0)
     plugged = time.monotonic()
     emulator.plug_keyboard()
-    message = message_window(program, window)
+    message = opening.message(timeout=kStartTimeout)
     # The keyboard's page comes up and reads the keyboard; then the user answers.
     program.wait_trace(r"notify tabselect device_switch", kDeviceTimeout, since=plugged)
     time.sleep(1.0)
@@ -110,8 +100,7 @@ def damaged_profile_list_is_rebuilt(emulator, start):
     if os.path.exists(stale) or not os.path.exists(live):
         raise Failure("the temporary file of the ended save stayed, or the running one went")
 
-    e2e.click(message, *kMessageOk)
-    wait_until("the message window to close", lambda: not e2e.mapped(message), kDeviceTimeout)
+    e2e.answer_message(program, message, "alone", kDeviceTimeout)
 
     # The window takes input again: a tab switches the panel under the picture.
     before = panel_band(window)
