@@ -104,10 +104,11 @@ def runs_from_root(emulator, start):
     shot = os.path.join(out, "installed-keyboard-page.png")
     subprocess.run(["import", "-silent", "-window", window, shot], check=True, timeout=10)
     print(f"the keyboard page: {shot}")
-    prefix = os.path.join(root, "usr", "bin", "..", "share", "halvorn-device")
+    prefix = os.path.join(root, "usr", "share", "halvorn-device") + os.sep
     for what in ("skin", "default data"):
         found = [text for _, text in program.traces() if text.startswith(f"{what} folder ")]
-        if not found or not found[0].removeprefix(f"{what} folder ").startswith(prefix):
+        if not found or not os.path.realpath(
+                found[0].removeprefix(f"{what} folder ")).startswith(prefix):
             raise Failure(f"the {what} did not come from the package: {found}")
     # The first run of an installed program starts it at login, in the tray.
     config = os.environ.get("XDG_CONFIG_HOME", os.path.expanduser("~/.config"))
