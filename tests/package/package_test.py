@@ -68,7 +68,8 @@ def case_contents():
     if missing or extra:
         raise Failure(f"missing: {missing}\nnot expected: {extra}")
     control = e2e.run("dpkg-deb", "-I", package_file()).stdout
-    for needed in ("Depends: ", "libqt6widgets6", "libudev1", "libjsoncpp25", "libqt6svg6"):
+    # From the binaries (dpkg-shlibdeps), and the image plugin Qt loads by itself.
+    for needed in ("Depends: ", "libqt6widgets6", "libudev1", "libjsoncpp", "libqt6svg6"):
         if needed not in control:
             raise Failure(f"the control file has no {needed!r}:\n{control}")
     # The maintainer scripts the rule needs, and no others.
