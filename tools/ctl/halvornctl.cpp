@@ -197,7 +197,8 @@ int main(int argc, char** argv) {
         std::fputs(halvorn::kUsage, stderr);
         return 2;
     }
-    // The rule needs no device: it is made from the identifiers alone.
+    // The rule needs no device: it is made from the identifiers in force
+    // alone (the built-in table; the device files' rows join through here).
     if (command == "udev-rule") {
         std::fputs(halvorn::UdevRuleText(halvorn::SupportedInterfaces()).c_str(), stdout);
         return 0;
