@@ -122,6 +122,10 @@ def tray_start_shows_no_window(emulator, start):
     if second.exit_code(kStartTimeout) != 0:
         raise Failure("the second start did not hand over and end")
     first.wait_shown(kDeviceTimeout)
+    # Only an installed program starts itself at login.
+    config = os.environ.get("XDG_CONFIG_HOME", os.path.expanduser("~/.config"))
+    if os.path.exists(os.path.join(config, "autostart", "halvorn-device.desktop")):
+        raise Failure("a program in a build tree wrote an autostart entry")
 
 
 def tray_menu_exit(emulator, start):

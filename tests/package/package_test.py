@@ -10,6 +10,7 @@ to <build>/package/. `build` makes them; the other cases read them.
 """
 
 import glob
+import json
 import os
 import shutil
 import subprocess
@@ -113,10 +114,26 @@ def runs_from_root(emulator, start):
             raise Failure(f"the {what} did not come from the package: {found}")
     # The first run of an installed program starts it at login, in the tray.
     config = os.environ.get("XDG_CONFIG_HOME", os.path.expanduser("~/.config"))
-    with open(os.path.join(config, "autostart", "halvorn-device.desktop")) as f:
+    entry_path = os.path.join(config, "autostart", "halvorn-device.desktop")
+    with open(entry_path) as f:
         entry = f.read()
     if f"Exec={os.path.join(root, 'usr', 'bin', 'halvorn-device')} --tray\n" not in entry:
         raise Failure(f"the autostart entry starts something else:\n{entry}")
+    # Turned off (what the switch does: entry removed, choice kept), it stays off.
+    program.stop()
+    os.remove(entry_path)
+    settings_path = os.path.join(config, "Halvorn Device", "settings.json")
+    with open(settings_path) as f:
+        settings = json.load(f)
+    if settings.get("START_AT_LOGIN") != 1:
+        raise Failure(f"the first run recorded no choice: {settings}")
+    settings["START_AT_LOGIN"] = 0
+    with open(settings_path, "w") as f:
+        json.dump(settings, f)
+    again = start()
+    again.wait_shown(e2e.kStartTimeout)
+    if os.path.exists(entry_path):
+        raise Failure("the entry came back after the user turned it off")
 
 
 def main():
