@@ -1,5 +1,6 @@
 #include "platform/settings/start_at_login.h"
 
+#include <fstream>
 #include <system_error>
 #include <utility>
 
@@ -76,7 +77,13 @@ StartAtLogin::StartAtLogin(fs::path entryPath, SettingsFile settings, fs::path e
 
 bool StartAtLogin::IsOn() const {
     std::error_code error;
-    return !entryPath_.empty() && fs::is_regular_file(entryPath_, error);
+    if (entryPath_.empty() || !fs::is_regular_file(entryPath_, error)) return false;
+    // Desktops' own startup settings may turn an entry off in place.
+    std::ifstream in(entryPath_);
+    for (std::string line; std::getline(in, line);) {
+        if (line == "Hidden=true" || line == "X-GNOME-Autostart-enabled=false") return false;
+    }
+    return true;
 }
 
 bool StartAtLogin::Set(bool on) {

@@ -33,7 +33,8 @@ public:
     StartAtLogin(std::filesystem::path entryPath, SettingsFile settings,
                  std::filesystem::path executable);
 
-    // Whether the entry is there (the switch's state).
+    // Whether the entry is there and not turned off in place (Hidden=true,
+    // as some desktops' startup settings do): the switch's state.
     bool IsOn() const;
 
     // The user's choice: writes or removes the entry and records the choice.

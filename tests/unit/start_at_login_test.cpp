@@ -112,6 +112,18 @@ TEST_F(StartAtLoginTest, OffBeforeAnyEntryIsRecordedToo) {
     EXPECT_FALSE(fs::exists(entry_));
 }
 
+// Some desktops turn an entry off in place; the switch shows it off, and
+// turning it on again writes a working entry.
+TEST_F(StartAtLoginTest, EntryTurnedOffInPlaceReadsAsOff) {
+    for (const char* off : {"Hidden=true", "X-GNOME-Autostart-enabled=false"}) {
+        ASSERT_TRUE(Start().Set(true));
+        std::ofstream(entry_, std::ios::app) << off << "\n";
+        EXPECT_FALSE(Start().IsOn()) << off;
+        ASSERT_TRUE(Start().Set(true));
+        EXPECT_TRUE(Start().IsOn()) << off;
+    }
+}
+
 // An entry that cannot be written records no choice: the next start tries again.
 TEST_F(StartAtLoginTest, UnwritableEntryIsReportedAndNotRecorded) {
     std::ofstream(dir_ / "autostart") << "a file where the folder belongs";
