@@ -4,6 +4,9 @@
 //
 // HALVORN_VDEV=SOCKET makes the program drive the emulated devices of a
 // running halvorn-vdev instead of the system's hidraw nodes.
+//
+// --tray starts it in the tray without opening the window (the login start);
+// a second start, the tray icon or its menu opens it.
 
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -32,6 +35,7 @@
 #include "platform/loop/qt/qt_message_loop.h"
 #include "platform/settings/desktop_language.h"
 #include "platform/settings/settings_file.h"
+#include "platform/settings/start_at_login.h"
 #include "platform/trace/trace.h"
 #include "platform/ui/qt/qt_display_watch.h"
 #include "platform/ui/qt/qt_file_dialogs.h"
@@ -45,6 +49,9 @@
 #ifndef HALVORN_SOURCE_SKIN_DIR
 #define HALVORN_SOURCE_SKIN_DIR ""
 #endif
+#ifndef HALVORN_VERSION
+#define HALVORN_VERSION "unknown"
+#endif
 
 namespace halvorn {
 namespace {
@@ -52,6 +59,58 @@ namespace {
 const std::vector<std::string> kFontFiles = {"Simplified_Chinese.ttf", "Lanterna-Regular.otf",
                                              "NotoSansThai-Regular.ttf",
                                              "NotoSansCJKtc-Regular.otf"};
+
+constexpr const char* kUsage =
+    "usage: halvorn-device [--tray]\n"
+    "\n"
+    "  --tray     start in the tray without opening the window (as at login);\n"
+    "             a second start or the tray icon opens it\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n";
+
+struct Options {
+    bool tray = false;
+    int exitCode = -1;  // set: end at once with this code
+};
+
+// Our options. Before Qt starts only --help and --version count (they need
+// no display); after it, what Qt left: its own options are taken by then,
+// and anything else is refused.
+Options ParseOptions(const std::vector<std::string>& args, bool refuseUnknown) {
+    Options options;
+    for (std::size_t i = 1; i < args.size() && options.exitCode < 0; ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            options.exitCode = 0;
+        } else if (arg == "--version") {
+            std::printf("halvorn-device %s\n", HALVORN_VERSION);
+            options.exitCode = 0;
+        } else if (arg == kTrayOption) {
+            options.tray = true;
+        } else if (refuseUnknown) {
+            std::fprintf(stderr, "halvorn-device: unknown option '%s'\n%s", arg.c_str(), kUsage);
+            options.exitCode = 2;
+        }
+    }
+    return options;
+}
+
+// An installed program (its share folder beside bin/) starts at login unless
+// the user turned that off; a build tree never writes the entry.
+bool RunsInstalled(const std::filesystem::path& exeFolder) {
+    std::error_code error;
+    return !exeFolder.empty() &&
+           std::filesystem::is_regular_file(
+               exeFolder / ".." / "share" / "halvorn-device" / "skin" / "res.xml", error);
+}
+
+// The fonts beside the executable (an unpacked tree), else the installed ones.
+std::filesystem::path FindFontFolder(const std::filesystem::path& exeFolder) {
+    std::error_code error;
+    if (std::filesystem::is_directory(exeFolder / "Font", error)) return exeFolder / "Font";
+    return exeFolder / ".." / "share" / "halvorn-device" / "Font";
+}
 
 // The installed program's skin beside it, else the source tree's in a build.
 // On X11 the keyboard and buttons are captured through the X server; on any
@@ -92,11 +151,18 @@ UniqueFd BlockTerminationSignals() {
 }
 
 int Run(int argc, char** argv) {
+    if (const Options early = ParseOptions({argv, argv + argc}, false); early.exitCode >= 0) {
+        return early.exitCode;
+    }
     UniqueFd signalFd = BlockTerminationSignals();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);  // the tray keeps it running
+    std::vector<std::string> left;
+    for (const QString& arg : QCoreApplication::arguments()) left.push_back(arg.toStdString());
+    const Options options = ParseOptions(left, true);
+    if (options.exitCode >= 0) return options.exitCode;
     const std::filesystem::path exeFolder = ExecutableFolder();
-    ui::LoadPrivateFonts(exeFolder / "Font", kFontFiles);
+    ui::LoadPrivateFonts(FindFontFolder(exeFolder), kFontFiles);
 
     ipc::Instance instance = ipc::AcquireInstance();
     if (instance.role == ipc::Role::kSecond) return 0;  // the first one came to the front
@@ -105,6 +171,7 @@ int Run(int argc, char** argv) {
     ui::UiContext context;
     const std::filesystem::path skin = FindSkinFolder(exeFolder);
     context.SetSkinFolder(skin);
+    Trace("skin folder " + skin.string());
     if (!context.Resources().Load(skin / "res.xml")) {
         Trace("skin index missing: " + (skin / "res.xml").string());
     }
@@ -114,8 +181,16 @@ int Run(int argc, char** argv) {
     // The system's devices, or a running halvorn-vdev's.
     const hid::OpenedBackend devices = hid::OpenBackend(std::getenv("HALVORN_VDEV"));
     const FolderEnvironment folders = FolderEnvironment::FromProcess();
+    const std::filesystem::path defaultData = FindDefaultDataFolder();
+    Trace("default data folder " + defaultData.string());
     const std::filesystem::path dataRoot = UserDataRoot(folders);
     if (!dataRoot.empty()) CreateFolder(dataRoot);
+    StartAtLogin startAtLogin(AutostartEntryPath(folders),
+                              SettingsFile(SettingsFile::DefaultPath(folders)),
+                              exeFolder / "halvorn-device");
+    if (RunsInstalled(exeFolder) && startAtLogin.ApplyDefault()) {
+        Trace("start at login: the entry was written on the first run");
+    }
 
     loop::QtMessageLoop loop;
     ui::QtWindowSystem system;
@@ -128,12 +203,14 @@ int Run(int argc, char** argv) {
                         MainWndEnvironment{
                             .backend = *devices.backend,
                             .dataRoot = dataRoot,
-                            .defaultData = FindDefaultDataFolder(),
+                            .defaultData = defaultData,
                             .settingsFile = SettingsFile::DefaultPath(folders),
                             .desktopLocale = std::string(DesktopMessagesLocale()),
                             .ipc = instance.endpoint.get(),
                             .fileDialogs = &dialogs,
                             .input = capture.get(),
+                            .startInTray = options.tray,
+                            .startAtLogin = &startAtLogin,
                         });
         if (!window.Create(nullptr, kProgramName)) {
             std::fprintf(stderr, "halvorn-device: the main window cannot be made: %s\n",

@@ -48,7 +48,9 @@ bool IsGameMessage(uint32_t message) {
 
 CMainWnd::CMainWnd(ui::UiContext& context, loop::MessageLoop& loop, ui::IWindowSystem& system,
                    MainWndEnvironment env)
-    : WindowImplBase(context, loop, system), env_(std::move(env)), watcher_(env_.backend) {}
+    : WindowImplBase(context, loop, system), env_(std::move(env)), watcher_(env_.backend) {
+    firstScanShows_ = !env_.startInTray;
+}
 
 CMainWnd::~CMainWnd() { Shutdown(); }
 
@@ -146,6 +148,13 @@ intptr_t CMainWnd::HandleCustomMessage(uint32_t message, uintptr_t wParam, intpt
         std::snprintf(text, sizeof text, "instance message %u, %zx %zx", message,
                       static_cast<size_t>(wParam), static_cast<size_t>(lParam));
         Trace(text);
+        // The first scan's message (lParam 0) of a start into the tray
+        // leaves the window in the tray; a second start (lParam 1) shows it.
+        if (lParam == 0 && !firstScanShows_) {
+            firstScanShows_ = true;
+            SetPowerPollPaused(true);
+            return 0;
+        }
         BringToFront();
         return 0;
     }

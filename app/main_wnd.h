@@ -28,6 +28,7 @@
 #include "panels/prompts.h"
 #include "platform/hid/backend.h"
 #include "platform/input/input_capture.h"
+#include "platform/settings/start_at_login.h"
 #include "platform/ui/file_dialogs.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/tray_icon.h"
@@ -55,6 +56,11 @@ struct MainWndEnvironment {
     ui::IFileDialogs* fileDialogs = nullptr;
     // Desktop-wide key and button capture; none: capture never starts.
     input::InputCapture* input = nullptr;
+    // Started with the tray option: the first scan leaves the window hidden;
+    // the tray icon or a second start opens it.
+    bool startInTray = false;
+    // The start-at-login switch's state and setter, for the settings window.
+    StartAtLogin* startAtLogin = nullptr;
 };
 
 class CMainWnd : public ui::WindowImplBase, private IPrompts {
@@ -203,6 +209,7 @@ private:
     // A display change makes the next resize of the root take the scale again.
     bool displayChanged_ = false;
     bool scaling_ = false;
+    bool firstScanShows_ = true;  // false after a start into the tray, until it is used
     COvantisUSBDevice* gameLightPage_ = nullptr;  // showing a game effect
     int uiDpi_ = kNormalDpi;
     bool suspended_ = false;

@@ -118,13 +118,13 @@ class Emulator:
 class Program:
     """One start of halvorn-device, with its traces."""
 
-    def __init__(self, directory, emulator, extra_env=None):
+    def __init__(self, directory, emulator, extra_env=None, args=()):
         self.path = binary("HALVORN_DEVICE_BIN")
         env = dict(os.environ, HALVORN_VDEV=emulator.socket, HALVORN_TRACE="1")
         env.update(extra_env or {})
         self.started = time.monotonic()
         self.process = subprocess.Popen(
-            [self.path], cwd=directory, env=env, stdin=subprocess.DEVNULL,
+            [self.path, *args], cwd=directory, env=env, stdin=subprocess.DEVNULL,
             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
             errors="replace")
         self.pid = self.process.pid
@@ -266,8 +266,8 @@ def main(cases):
         emulator = Emulator(directory)
         program_list = []
 
-        def start(extra_env=None):
-            program = Program(directory, emulator, extra_env)
+        def start(extra_env=None, args=()):
+            program = Program(directory, emulator, extra_env, args)
             program_list.append(program)
             return program
 

@@ -110,6 +110,24 @@ def second_start_exits(emulator, start):
         raise Failure(f"{len(shown)} main windows are shown")
 
 
+def tray_start_shows_no_window(emulator, start):
+    """The login start (--tray) waits in the tray; a start from the menu opens it."""
+    first = start(args=["--tray"])
+    # The first scan's end shows the window of a normal start.
+    first.wait_trace(r"instance message \d+, 0 0", kStartTimeout)
+    tray_icon(first)
+    if not e2e.holds_for(lambda: not first.windows() or first.shown_window() is None, 2.0):
+        raise Failure("a start with --tray showed the window")
+    second = start()
+    if second.exit_code(kStartTimeout) != 0:
+        raise Failure("the second start did not hand over and end")
+    first.wait_shown(kDeviceTimeout)
+    # Only an installed program starts itself at login.
+    config = os.environ.get("XDG_CONFIG_HOME", os.path.expanduser("~/.config"))
+    if os.path.exists(os.path.join(config, "autostart", "halvorn-device.desktop")):
+        raise Failure("a program in a build tree wrote an autostart entry")
+
+
 def tray_menu_exit(emulator, start):
     program = start()
     program.wait_shown(kStartTimeout)
@@ -168,5 +186,6 @@ e2e.main({
     "unplug_leaves_hidden_window_hidden": unplug_leaves_hidden_window_hidden,
     "second_start_exits": second_start_exits,
     "tray_menu_exit": tray_menu_exit,
+    "tray_start_shows_no_window": tray_start_shows_no_window,
     "game_event_lights_for_a_while": game_event_lights_for_a_while,
 })

@@ -207,6 +207,35 @@ TEST_F(MainWndRoutingTest, MinimisedWindowEndsHiddenAfterScale) {
     EXPECT_EQ(frame->ClientSize(), (ui::Size{1500, 960}));
 }
 
+// The login start (--tray): the first scan's end leaves the window in the
+// tray; a second start's Activate (lParam 1) opens it.
+TEST_F(MainWndRoutingTest, TrayStartStaysHiddenUntilASecondStart) {
+    system.SetScreenSize({1920, 1080});
+    window = std::make_unique<CMainWnd>(context, loop, system,
+                                        MainWndEnvironment{
+                                            .backend = backend,
+                                            .dataRoot = data.Path() / "user",
+                                            .defaultData = testing::ShippedDefaultData(),
+                                            .settingsFile = SettingsPath(),
+                                            .desktopLocale = "C.UTF-8",
+                                            .ipc = &endpoint,
+                                            .input = &capture,
+                                            .startInTray = true,
+                                        });
+    ASSERT_TRUE(window->Create(nullptr, kProgramName)) << window->CreateError();
+    frame = system.FrameOf(*window);
+    ASSERT_NE(frame, nullptr);
+    // A normal start shows the window within this (Open above waits for it).
+    for (int i = 0; i < 100; ++i) {
+        loop.RunPendingWithin(10ms);
+        ASSERT_FALSE(frame->IsShown()) << "shown after " << i * 10 << " ms";
+    }
+    EXPECT_EQ(system.TrayIcons().size(), 1u);
+    window->SendMessage(Registered().instance, 0, 1);
+    loop.RunPending();
+    EXPECT_TRUE(frame->IsShown());
+}
+
 TEST_F(MainWndRoutingTest, SameLanguageAgainChangesNothing) {
     Open({1366, 768});
     window->SetLanguage(1);  // "en", id 1033

@@ -10,6 +10,7 @@
 
 #include "device/report_protocol.h"
 #include "device/supported_interfaces.h"
+#include "device/udev_rule.h"
 #include "platform/hid/hidraw_backend.h"
 #include "platform/hid/remote_hub.h"
 #include "platform/hid/virtual_backend.h"
@@ -24,6 +25,8 @@ constexpr const char* kUsage =
     "\n"
     "  list   the supported HID interfaces found: path, device kind, collection role\n"
     "  info   the keyboard's 34-byte information block, in hexadecimal\n"
+    "  udev-rule  the udev rule that gives the person at the seat access to the\n"
+    "             supported devices, for the identifiers in force\n"
     "\n"
     "  --virtual  use an emulated keyboard in this process instead of /dev/hidraw*\n"
     "  --vdev     use the devices of a running halvorn-vdev (default socket: "
@@ -193,6 +196,12 @@ int main(int argc, char** argv) {
     if (command.empty()) {
         std::fputs(halvorn::kUsage, stderr);
         return 2;
+    }
+    // The rule needs no device: it is made from the identifiers in force
+    // alone (the built-in table; the device files' rows join through here).
+    if (command == "udev-rule") {
+        std::fputs(halvorn::UdevRuleText(halvorn::SupportedInterfaces()).c_str(), stdout);
+        return 0;
     }
     halvorn::Devices devices = halvorn::OpenDevices(source, socket);
     if (!devices.backend) return 1;
