@@ -3,6 +3,9 @@
 #include <initializer_list>
 
 #include "tools/vdev/keyboard_firmware.h"
+#include "tools/vdev/mouse_firmware.h"
+#include "tools/vdev/receiver_firmware.h"
+#include "tools/vdev/vdev_identifiers.h"
 
 namespace halvorn::vdev {
 
@@ -77,6 +80,105 @@ std::unique_ptr<Firmware> MakeKeyboardFromJson(const Json::Value& options, std::
     return ok ? MakeKeyboard(o) : nullptr;
 }
 
+bool ReadCharge(const Json::Value& options, uint8_t& out, std::string& error) {
+    if (!options.isMember("charging")) return true;
+    const Json::Value& value = options["charging"];
+    auto charge = value.isString() ? PowerState::ChargeNamed(value.asString()) : std::nullopt;
+    if (!charge) {
+        error = "option charging must be on, off or full";
+        return false;
+    }
+    out = *charge;
+    return true;
+}
+
+std::unique_ptr<Firmware> MakeMouseFromJson(const Json::Value& options, std::string& error) {
+    MouseOptions o;
+    bool ok =
+        OnlyKnownKeys(options,
+                      {"vendorId", "productId", "version", "keyCount", "macroUnits", "profileCount",
+                       "sensorId", "dpiStep", "highestStage", "lowestDpi", "shootCapacity",
+                       "battery", "charging"},
+                      error) &&
+        ReadInt(options, "vendorId", 0, 0xFFFF, o.vendorId, error) &&
+        ReadInt(options, "productId", 0, 0xFFFF, o.productId, error) &&
+        ReadInt(options, "version", 0, 0xFFFF, o.version, error) &&
+        ReadInt(options, "keyCount", 0, 170, o.keyCount, error) &&
+        ReadInt(options, "macroUnits", 0, 255, o.macroUnits, error) &&
+        ReadInt(options, "profileCount", 1, MouseFirmware::kMaxProfiles, o.profileCount, error) &&
+        ReadInt(options, "sensorId", 0, 0xFFFF, o.sensorId, error) &&
+        ReadInt(options, "dpiStep", 1, 255, o.dpiStep, error) &&
+        ReadInt(options, "highestStage", 1, 0xFFFF, o.highestStage, error) &&
+        ReadInt(options, "lowestDpi", 0, 0xFFFF, o.lowestDpi, error) &&
+        ReadInt(options, "shootCapacity", 0, 0xFFFF, o.shootCapacity, error) &&
+        ReadInt(options, "battery", 0, 255, o.batteryLevel, error) &&
+        ReadCharge(options, o.charge, error);
+    return ok ? MakeMouse(o) : nullptr;
+}
+
+// A receiver takes vendorId, productId and inReach; its device the other options.
+std::unique_ptr<Firmware> MakeReceiverFromJson(
+    const char* kind, uint16_t productId, const Json::Value& options, std::string& error,
+    std::unique_ptr<Firmware> (*makeDevice)(const Json::Value&, std::string&),
+    const Json::Value& deviceDefaults) {
+    hid::Attributes attributes{kEmulatorVendorId, productId, 0x0100};
+    bool inReach = true;
+    Json::Value deviceOptions = deviceDefaults;
+    for (const std::string& name : options.getMemberNames()) {
+        if (name != "vendorId" && name != "productId" && name != "inReach") {
+            deviceOptions[name] = options[name];
+        }
+    }
+    if (!ReadInt(options, "vendorId", 0, 0xFFFF, attributes.vendorId, error) ||
+        !ReadInt(options, "productId", 0, 0xFFFF, attributes.productId, error) ||
+        !ReadBool(options, "inReach", inReach, error)) {
+        return nullptr;
+    }
+    std::unique_ptr<Firmware> device = makeDevice(deviceOptions, error);
+    if (!device) return nullptr;
+    return std::make_unique<ReceiverFirmware>(kind, attributes, std::move(device), inReach);
+}
+
+std::unique_ptr<Firmware> MakeMouseReceiverFromJson(const Json::Value& options,
+                                                    std::string& error) {
+    // Away from its cable the mouse runs on its battery.
+    Json::Value defaults(Json::objectValue);
+    defaults["charging"] = "off";
+    return MakeReceiverFromJson("mouse-receiver", kMouseReceiverProductId, options, error,
+                                MakeMouseFromJson, defaults);
+}
+
+std::unique_ptr<Firmware> MakeKeyboardOnBattery(const Json::Value& options, std::string& error) {
+    Json::Value keyboardOptions = options;
+    Json::Value battery, charging;
+    keyboardOptions.removeMember("battery", &battery);
+    keyboardOptions.removeMember("charging", &charging);
+    std::unique_ptr<Firmware> keyboard = MakeKeyboardFromJson(keyboardOptions, error);
+    if (!keyboard) return nullptr;
+    class NoSink : public ReportSink {
+    public:
+        void Send(int, std::vector<uint8_t>) override {}
+    } none;
+    Json::Value level(Json::objectValue);
+    level["action"] = "battery";
+    level["level"] = battery.isNull() ? Json::Value(90) : battery;
+    Json::Value charge(Json::objectValue);
+    charge["action"] = "charging";
+    charge["state"] = charging.isNull() ? Json::Value("off") : charging;
+    std::string why;
+    if (!keyboard->Act(level, none, why) || !keyboard->Act(charge, none, why)) {
+        error = "option " + why;
+        return nullptr;
+    }
+    return keyboard;
+}
+
+std::unique_ptr<Firmware> MakeKeyboardReceiverFromJson(const Json::Value& options,
+                                                       std::string& error) {
+    return MakeReceiverFromJson("keyboard-receiver", kKeyboardReceiverProductId, options, error,
+                                MakeKeyboardOnBattery, Json::Value(Json::objectValue));
+}
+
 struct Kind {
     const char* name;
     std::unique_ptr<Firmware> (*make)(const Json::Value&, std::string&);
@@ -84,6 +186,9 @@ struct Kind {
 
 constexpr Kind kKinds[] = {
     {"keyboard", MakeKeyboardFromJson},
+    {"mouse", MakeMouseFromJson},
+    {"mouse-receiver", MakeMouseReceiverFromJson},
+    {"keyboard-receiver", MakeKeyboardReceiverFromJson},
 };
 
 }  // namespace
