@@ -463,6 +463,37 @@ TEST_F(VdevProcessTest, MouseAndReceiverCommandsReachTheHost) {
     EXPECT_EQ(ParseJson(ids.out)["Devices"].size(), 4u);
 }
 
+TEST_F(VdevProcessTest, AReceiverPluggedForAMouseReachesTheSameMouse) {
+    StartServer({"--plug", "mouse:ms"});
+    CliResult plugged = Cli({"plug", "mouse-receiver", "rx", "mouse=ms"});
+    ASSERT_EQ(plugged.status, 0) << plugged.err;
+    UniqueFd cable = RemoteHub(socket_).Connect("ms", 1);
+    UniqueFd radio = RemoteHub(socket_).Connect("rx", 1);
+    ASSERT_TRUE(cable.Valid());
+    ASSERT_TRUE(radio.Valid());
+    auto exchange = [](int fd, const Bytes& request) {
+        EXPECT_EQ(::send(fd, request.data(), request.size(), 0), 64);
+        return ReadPacket(fd, kReplyWaitMs).value_or(Bytes(64, 0));
+    };
+
+    // Written on the cable at profile 1's block, read through the receiver.
+    const Bytes record = {0, 7, 3, 2, 0, 1, 0x10, 0x20, 0x30};
+    EXPECT_EQ(exchange(cable.Get(), BuildFrame(0x06, 9, 128, 0, record))[7], kStatusOk);
+    Bytes reply = exchange(radio.Get(), BuildFrame(0x05, 9, 128, 0));
+    EXPECT_EQ(Bytes(reply.begin() + 8, reply.begin() + 17), record);
+
+    // The cable out, the mouse is still there through its receiver.
+    ASSERT_EQ(Cli({"unplug", "ms"}).status, 0);
+    ASSERT_EQ(Cli({"battery", "rx", "33"}).status, 0);
+    reply = exchange(radio.Get(), BuildFrame(0x1A, 6, 0, 0));
+    EXPECT_EQ(reply[8], 33);
+    EXPECT_EQ(ParseJson(Cli({"dump", "ms"}).out)["memory"]["power"]["level"].asInt(), 33);
+
+    CliResult unknown = Cli({"plug", "mouse-receiver", "rx2", "mouse=nobody"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_NE(unknown.err.find("must name a mouse"), std::string::npos) << unknown.err;
+}
+
 TEST_F(VdevProcessTest, AReplugBringsTheMemoryBackAndResetGivesTheFactorys) {
     StartServer({"--plug", "keyboard:kb"});
     auto settings = [&] { return ParseJson(Cli({"dump", "kb"}).out)["memory"]["settings"]; };

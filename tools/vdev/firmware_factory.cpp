@@ -118,25 +118,18 @@ std::unique_ptr<Firmware> MakeMouseFromJson(const Json::Value& options, std::str
 
 // A receiver takes vendorId, productId and inReach; its device the other options.
 std::unique_ptr<Firmware> MakeReceiverFromJson(
-    const char* kind, uint16_t productId, const Json::Value& options, std::string& error,
+    const char* kind, const Json::Value& options, std::string& error,
     std::unique_ptr<Firmware> (*makeDevice)(const Json::Value&, std::string&),
     const Json::Value& deviceDefaults) {
-    hid::Attributes attributes{kEmulatorVendorId, productId, 0x0100};
-    bool inReach = true;
     Json::Value deviceOptions = deviceDefaults;
+    Json::Value receiverOptions(Json::objectValue);
     for (const std::string& name : options.getMemberNames()) {
-        if (name != "vendorId" && name != "productId" && name != "inReach") {
-            deviceOptions[name] = options[name];
-        }
-    }
-    if (!ReadInt(options, "vendorId", 0, 0xFFFF, attributes.vendorId, error) ||
-        !ReadInt(options, "productId", 0, 0xFFFF, attributes.productId, error) ||
-        !ReadBool(options, "inReach", inReach, error)) {
-        return nullptr;
+        bool own = name == "vendorId" || name == "productId" || name == "inReach";
+        (own ? receiverOptions : deviceOptions)[name] = options[name];
     }
     std::unique_ptr<Firmware> device = makeDevice(deviceOptions, error);
     if (!device) return nullptr;
-    return std::make_unique<ReceiverFirmware>(kind, attributes, std::move(device), inReach);
+    return MakeReceiver(kind, receiverOptions, std::move(device), error);
 }
 
 std::unique_ptr<Firmware> MakeMouseReceiverFromJson(const Json::Value& options,
@@ -144,8 +137,7 @@ std::unique_ptr<Firmware> MakeMouseReceiverFromJson(const Json::Value& options,
     // Away from its cable the mouse runs on its battery.
     Json::Value defaults(Json::objectValue);
     defaults["charging"] = "off";
-    return MakeReceiverFromJson("mouse-receiver", kMouseReceiverProductId, options, error,
-                                MakeMouseFromJson, defaults);
+    return MakeReceiverFromJson("mouse-receiver", options, error, MakeMouseFromJson, defaults);
 }
 
 std::unique_ptr<Firmware> MakeKeyboardOnBattery(const Json::Value& options, std::string& error) {
@@ -175,8 +167,8 @@ std::unique_ptr<Firmware> MakeKeyboardOnBattery(const Json::Value& options, std:
 
 std::unique_ptr<Firmware> MakeKeyboardReceiverFromJson(const Json::Value& options,
                                                        std::string& error) {
-    return MakeReceiverFromJson("keyboard-receiver", kKeyboardReceiverProductId, options, error,
-                                MakeKeyboardOnBattery, Json::Value(Json::objectValue));
+    return MakeReceiverFromJson("keyboard-receiver", options, error, MakeKeyboardOnBattery,
+                                Json::Value(Json::objectValue));
 }
 
 struct Kind {
@@ -197,6 +189,32 @@ std::vector<std::string> FirmwareKinds() {
     std::vector<std::string> names;
     for (const Kind& kind : kKinds) names.emplace_back(kind.name);
     return names;
+}
+
+std::optional<std::string> ReceiverDeviceKind(const std::string& kind) {
+    if (kind == "mouse-receiver") return "mouse";
+    if (kind == "keyboard-receiver") return "keyboard";
+    return std::nullopt;
+}
+
+std::unique_ptr<Firmware> MakeReceiver(const std::string& kind, const Json::Value& options,
+                                       std::unique_ptr<Firmware> device, std::string& error) {
+    const auto deviceKind = ReceiverDeviceKind(kind);
+    if (!deviceKind) {
+        error = "unknown receiver kind " + kind;
+        return nullptr;
+    }
+    if (!OnlyKnownKeys(options, {"vendorId", "productId", "inReach"}, error)) return nullptr;
+    hid::Attributes attributes{
+        kEmulatorVendorId,
+        kind == "mouse-receiver" ? kMouseReceiverProductId : kKeyboardReceiverProductId, 0x0100};
+    bool inReach = true;
+    if (!ReadInt(options, "vendorId", 0, 0xFFFF, attributes.vendorId, error) ||
+        !ReadInt(options, "productId", 0, 0xFFFF, attributes.productId, error) ||
+        !ReadBool(options, "inReach", inReach, error)) {
+        return nullptr;
+    }
+    return std::make_unique<ReceiverFirmware>(kind, attributes, std::move(device), inReach);
 }
 
 std::unique_ptr<Firmware> MakeFirmware(const std::string& kind, const Json::Value& options,
