@@ -61,25 +61,6 @@ bool OnlyKnownKeys(const Json::Value& options, std::initializer_list<const char*
     return true;
 }
 
-std::unique_ptr<Firmware> MakeKeyboardFromJson(const Json::Value& options, std::string& error) {
-    KeyboardOptions o;
-    bool ok = OnlyKnownKeys(options,
-                            {"vendorId", "productId", "version", "keyCount", "macroUnits",
-                             "profileCount", "hasFnKey", "receiverLinked", "effect", "layout"},
-                            error) &&
-              ReadInt(options, "vendorId", 0, 0xFFFF, o.vendorId, error) &&
-              ReadInt(options, "productId", 0, 0xFFFF, o.productId, error) &&
-              ReadInt(options, "version", 0, 0xFFFF, o.version, error) &&
-              ReadInt(options, "keyCount", 0, 255, o.keyCount, error) &&
-              ReadInt(options, "macroUnits", 0, 255, o.macroUnits, error) &&
-              ReadInt(options, "profileCount", 1, 16, o.profileCount, error) &&
-              ReadBool(options, "hasFnKey", o.hasFnKey, error) &&
-              ReadBool(options, "receiverLinked", o.receiverLinked, error) &&
-              ReadInt(options, "effect", 0, 255, o.effect, error) &&
-              ReadLayout(options, o.layout, error);
-    return ok ? MakeKeyboard(o) : nullptr;
-}
-
 bool ReadCharge(const Json::Value& options, uint8_t& out, std::string& error) {
     if (!options.isMember("charging")) return true;
     const Json::Value& value = options["charging"];
@@ -90,6 +71,28 @@ bool ReadCharge(const Json::Value& options, uint8_t& out, std::string& error) {
     }
     out = *charge;
     return true;
+}
+
+std::unique_ptr<Firmware> MakeKeyboardFromJson(const Json::Value& options, std::string& error) {
+    KeyboardOptions o;
+    bool ok =
+        OnlyKnownKeys(options,
+                      {"vendorId", "productId", "version", "keyCount", "macroUnits", "profileCount",
+                       "hasFnKey", "receiverLinked", "effect", "layout", "battery", "charging"},
+                      error) &&
+        ReadInt(options, "vendorId", 0, 0xFFFF, o.vendorId, error) &&
+        ReadInt(options, "productId", 0, 0xFFFF, o.productId, error) &&
+        ReadInt(options, "version", 0, 0xFFFF, o.version, error) &&
+        ReadInt(options, "keyCount", 0, 255, o.keyCount, error) &&
+        ReadInt(options, "macroUnits", 0, 255, o.macroUnits, error) &&
+        ReadInt(options, "profileCount", 1, 16, o.profileCount, error) &&
+        ReadBool(options, "hasFnKey", o.hasFnKey, error) &&
+        ReadBool(options, "receiverLinked", o.receiverLinked, error) &&
+        ReadInt(options, "effect", 0, 255, o.effect, error) &&
+        ReadLayout(options, o.layout, error) &&
+        ReadInt(options, "battery", 0, 255, o.batteryLevel, error) &&
+        ReadCharge(options, o.charge, error);
+    return ok ? MakeKeyboard(o) : nullptr;
 }
 
 std::unique_ptr<Firmware> MakeMouseFromJson(const Json::Value& options, std::string& error) {
@@ -140,35 +143,13 @@ std::unique_ptr<Firmware> MakeMouseReceiverFromJson(const Json::Value& options,
     return MakeReceiverFromJson("mouse-receiver", options, error, MakeMouseFromJson, defaults);
 }
 
-std::unique_ptr<Firmware> MakeKeyboardOnBattery(const Json::Value& options, std::string& error) {
-    Json::Value keyboardOptions = options;
-    Json::Value battery, charging;
-    keyboardOptions.removeMember("battery", &battery);
-    keyboardOptions.removeMember("charging", &charging);
-    std::unique_ptr<Firmware> keyboard = MakeKeyboardFromJson(keyboardOptions, error);
-    if (!keyboard) return nullptr;
-    class NoSink : public ReportSink {
-    public:
-        void Send(int, std::vector<uint8_t>) override {}
-    } none;
-    Json::Value level(Json::objectValue);
-    level["action"] = "battery";
-    level["level"] = battery.isNull() ? Json::Value(90) : battery;
-    Json::Value charge(Json::objectValue);
-    charge["action"] = "charging";
-    charge["state"] = charging.isNull() ? Json::Value("off") : charging;
-    std::string why;
-    if (!keyboard->Act(level, none, why) || !keyboard->Act(charge, none, why)) {
-        error = "option " + why;
-        return nullptr;
-    }
-    return keyboard;
-}
-
 std::unique_ptr<Firmware> MakeKeyboardReceiverFromJson(const Json::Value& options,
                                                        std::string& error) {
-    return MakeReceiverFromJson("keyboard-receiver", options, error, MakeKeyboardOnBattery,
-                                Json::Value(Json::objectValue));
+    Json::Value defaults(Json::objectValue);
+    defaults["battery"] = 90;
+    defaults["charging"] = "off";
+    return MakeReceiverFromJson("keyboard-receiver", options, error, MakeKeyboardFromJson,
+                                defaults);
 }
 
 struct Kind {

@@ -55,7 +55,7 @@ constexpr const char* kUsage =
     "else /tmp/halvorn-vdev-<uid>.sock.\n"
     "Keyboard options: vendorId productId version keyCount macroUnits profileCount\n"
     "hasFnKey receiverLinked effect (every profile's effect code, without colour cycle)\n"
-    "layout (us, the default, iso or jis: the keys of its key table).\n"
+    "layout (us, the default, iso or jis: the keys of its key table) battery charging.\n"
     "A device keeps its memory while unplugged: plug with the name it had brings it back\n"
     "as it was (options are refused then; they build a new device only). reset gives the\n"
     "device of NAME its factory memory, plugged or not; a plugged keyboard then asks the\n"
