@@ -26,6 +26,7 @@
 #include "app/main_wnd.h"
 #include "app/message_ids.h"
 #include "controls/picture_controls.h"
+#include "device/device_identifiers.h"
 #include "panels/register_panels.h"
 #include "platform/fs/data_folders.h"
 #include "platform/fs/unique_fd.h"
@@ -191,6 +192,9 @@ int Run(int argc, char** argv) {
     if (RunsInstalled(exeFolder) && startAtLogin.ApplyDefault()) {
         Trace("start at login: the entry was written on the first run");
     }
+    // The identifiers of the kinds the table leaves without, before the
+    // watcher reads the table.
+    InstallDeviceIdentifiers(LoadDeviceIdentifiers(defaultData, ConfigRoot(folders)));
 
     loop::QtMessageLoop loop;
     ui::QtWindowSystem system;

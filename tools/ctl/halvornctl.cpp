@@ -8,12 +8,15 @@
 #include <string_view>
 #include <vector>
 
+#include "device/device_identifiers.h"
 #include "device/report_protocol.h"
 #include "device/supported_interfaces.h"
 #include "device/udev_rule.h"
+#include "platform/fs/data_folders.h"
 #include "platform/hid/hidraw_backend.h"
 #include "platform/hid/remote_hub.h"
 #include "platform/hid/virtual_backend.h"
+#include "platform/trace/trace.h"
 #include "tools/vdev/keyboard_firmware.h"
 #include "tools/vdev/virtual_bus.h"
 
@@ -27,6 +30,9 @@ constexpr const char* kUsage =
     "  info   the keyboard's 34-byte information block, in hexadecimal\n"
     "  udev-rule  the udev rule that gives the person at the seat access to the\n"
     "             supported devices, for the identifiers in force\n"
+    "  devices  the USB identifiers in force for each device kind and where each comes\n"
+    "           from (built in, the system devices.json beside the default data, or the\n"
+    "           user's in the configuration folder); refused files and entries are told\n"
     "\n"
     "  --virtual  use an emulated keyboard in this process instead of /dev/hidraw*\n"
     "  --vdev     use the devices of a running halvorn-vdev (default socket: "
@@ -165,6 +171,32 @@ int Info(hid::Backend& backend) {
     return 0;
 }
 
+// The identifiers of the device files, put in force for the other commands;
+// what the files have refused is told on stderr.
+void LoadIdentifiers() {
+    const TraceSink previous = SetTraceSink([](std::string_view text) {
+        if (text.find("refused") != std::string_view::npos) {
+            std::fprintf(stderr, "halvornctl: %.*s\n", static_cast<int>(text.size()), text.data());
+        }
+    });
+    const FolderEnvironment folders = FolderEnvironment::FromProcess();
+    const std::filesystem::path config = ConfigRoot(folders);
+    InstallDeviceIdentifiers(LoadDeviceIdentifiers(FindDefaultDataFolder(), config));
+    SetTraceSink(previous);
+}
+
+int ListIdentifiers() {
+    std::printf("%-20s %-9s %s\n", "kind", "vid:pid", "from");
+    for (const DeviceIdentifier& e : InstalledDeviceIdentifiers().Entries()) {
+        std::string from(IdentifierSourceName(e.source));
+        if (!e.file.empty()) from += " " + e.file.string();
+        if (e.vendorId == 0 && e.productId == 0) from += " (none: never matches)";
+        std::printf("%-20s %04x:%04x %s\n", std::string(DeviceKindName(e.kind)).c_str(), e.vendorId,
+                    e.productId, from.c_str());
+    }
+    return 0;
+}
+
 }  // namespace
 }  // namespace halvorn
 
@@ -197,8 +229,9 @@ int main(int argc, char** argv) {
         std::fputs(halvorn::kUsage, stderr);
         return 2;
     }
-    // The rule needs no device: it is made from the identifiers in force
-    // alone (the built-in table; the device files' rows join through here).
+    halvorn::LoadIdentifiers();
+    if (command == "devices") return halvorn::ListIdentifiers();
+    // The rule needs no device: it is made from the identifiers in force.
     if (command == "udev-rule") {
         std::fputs(halvorn::UdevRuleText(halvorn::SupportedInterfaces()).c_str(), stdout);
         return 0;

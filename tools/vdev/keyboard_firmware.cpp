@@ -33,29 +33,20 @@ enum Command : uint8_t {
 };
 
 constexpr std::size_t kMacroUnitBytes = 128;
+constexpr std::size_t kMacroHeaderSize = 16;
 constexpr std::size_t kKeyTablePage = 512;
-constexpr std::size_t kNoCursor = std::numeric_limits<std::size_t>::max();
-
-// A cable-powered keyboard: level 100 %, charge state 0 (powered).
-constexpr std::array<uint8_t, 6> kPowerBlock = {100, 0, 0, 0, 0, 0};
 
 int EffectiveKeyCount(int keyCount) {
     if (keyCount <= 0) return kMatrixPositions;
     return std::min(keyCount, kMaxKeyCount);
 }
 
-bool InRange(uint16_t offset, std::size_t length, std::size_t size) {
-    return static_cast<std::size_t>(offset) + length <= size;
-}
-
 }  // namespace
 
-struct KeyboardFirmware::Reply {
-    uint8_t status = kStatusOk;
-    std::vector<uint8_t> data;
-};
-
-KeyboardFirmware::KeyboardFirmware(KeyboardOptions options) : options_(options) {
+KeyboardFirmware::KeyboardFirmware(KeyboardOptions options)
+    : options_(options),
+      macro_("macro", options.macroUnits * kMacroUnitBytes, kMacroHeaderSize, CheckMacroBlock),
+      light_(0) {
     options_.keyCount = EffectiveKeyCount(options_.keyCount);
     options_.profileCount = std::clamp(options_.profileCount, 1, kMaxProfiles);
     info_ = FactoryInfoBlock(options_, options_.keyCount, options_.profileCount);
@@ -63,9 +54,9 @@ KeyboardFirmware::KeyboardFirmware(KeyboardOptions options) : options_(options) 
     factoryKeyTable_ = vdev::FactoryKeyTable(options_.keyCount, options_.hasFnKey, options_.layout);
     keyTable_ = factoryKeyTable_;
     keyAux_ = FactoryKeyAuxTable(options_.keyCount, options_.hasFnKey, options_.layout);
-    macro_.assign(options_.macroUnits * kMacroUnitBytes, 0);
-    lightFrame_.assign(keyTable_.size(), 0);
-    lightStaging_.assign(keyTable_.size(), 0);
+    light_ = LightFrameMemory(keyTable_.size());
+    power_.level = options_.batteryLevel;
+    power_.charge = options_.charge;
 }
 
 hid::Attributes KeyboardFirmware::Attributes() const {
@@ -88,30 +79,15 @@ void KeyboardFirmware::OnReport(int interfaceNumber, std::span<const uint8_t> re
         return;
     }
     if (interfaceNumber != kProtocolInterface) return;
-    RequestFrame request = ParseRequest(report);
-    if (request.error == FrameError::NotProtocol) return;
-    if (request.error != FrameError::None) {
-        sink.Send(kProtocolInterface, BadFrameReply(request));
-        return;
-    }
-    Reply reply = Handle(request.command, request.length, request.offset, request.Data());
-    sink.Send(kProtocolInterface, BuildFrame(request.command, request.length, request.offset,
-                                             reply.status, reply.data));
+    AnswerRequest(kProtocolInterface, report, sink, [this](const RequestFrame& request) {
+        return Handle(request.command, request.length, request.offset, request.Data());
+    });
 }
 
-KeyboardFirmware::Reply KeyboardFirmware::Handle(uint8_t command, uint8_t length, uint16_t offset,
-                                                 std::span<const uint8_t> payload) {
-    const Reply rejected{kStatusRejected, {}};
-    auto read = [&](std::span<const uint8_t> memory) {
-        if (!InRange(offset, length, memory.size())) return rejected;
-        auto first = memory.begin() + offset;
-        return Reply{kStatusOk, {first, first + length}};
-    };
-    auto write = [&](std::span<uint8_t> memory) {
-        if (!InRange(offset, payload.size(), memory.size())) return rejected;
-        std::copy(payload.begin(), payload.end(), memory.begin() + offset);
-        return Reply{};
-    };
+FirmwareReply KeyboardFirmware::Handle(uint8_t command, uint8_t length, uint16_t offset,
+                                       std::span<const uint8_t> payload) {
+    auto read = [&](std::span<const uint8_t> memory) { return ReadFrom(memory, offset, length); };
+    auto write = [&](std::span<uint8_t> memory) { return WriteInto(memory, offset, payload); };
 
     switch (command) {
         case kBeginConfig:
@@ -135,7 +111,7 @@ KeyboardFirmware::Reply KeyboardFirmware::Handle(uint8_t command, uint8_t length
             // page 1 and up are refused unless the table itself is that
             // long); bytes past the n entries are dropped.
             std::size_t page = std::max<std::size_t>(kKeyTablePage, keyTable_.size());
-            if (!InRange(offset, payload.size(), page)) return rejected;
+            if (!InMemory(offset, payload.size(), page)) return RejectedReply();
             for (std::size_t i = 0; i < payload.size() && offset + i < keyTable_.size(); ++i) {
                 keyTable_[offset + i] = payload[i];
             }
@@ -144,13 +120,13 @@ KeyboardFirmware::Reply KeyboardFirmware::Handle(uint8_t command, uint8_t length
         case kWriteMask:
             return write(keyMask_);
         case kStreamLight:
-            return WriteLightChunk(offset, payload);
+            return light_.Write(offset, payload);
         case kWriteMacro:
-            return WriteMacroChunk(offset, payload);
+            return macro_.Write(offset, payload);
         case kWriteShoot:
-            return rejected;  // a keyboard has no recoil memory
+            return RejectedReply();  // a keyboard has no recoil memory
         case kReadPower:
-            return read(kPowerBlock);
+            return read(power_.Block());
         case kReadKeyAux:
             return read(keyAux_);
         case kTakeLight:
@@ -159,63 +135,8 @@ KeyboardFirmware::Reply KeyboardFirmware::Handle(uint8_t command, uint8_t length
         case kReceiverLink:
             return {kStatusOk, {static_cast<uint8_t>(options_.receiverLinked ? 0xFF : 0x00)}};
         default:
-            return rejected;
+            return RejectedReply();
     }
-}
-
-KeyboardFirmware::Reply KeyboardFirmware::WriteLightChunk(uint16_t offset,
-                                                          std::span<const uint8_t> data) {
-    if (!InRange(offset, data.size(), lightStaging_.size())) return {kStatusRejected, {}};
-    std::copy(data.begin(), data.end(), lightStaging_.begin() + offset);
-    // A frame counts once its chunks have covered it in order from offset 0.
-    if (offset == 0) lightCursor_ = 0;
-    if (lightCursor_ != kNoCursor && offset == lightCursor_) {
-        lightCursor_ += data.size();
-        if (lightCursor_ == lightStaging_.size()) {
-            lightFrame_ = lightStaging_;
-            ++lightFrames_;
-            if (lightHistory_.size() == kLightHistorySize) lightHistory_.pop_front();
-            lightHistory_.push_back(lightFrame_);
-            lightCursor_ = kNoCursor;
-        }
-    } else {
-        lightCursor_ = kNoCursor;
-    }
-    return {};
-}
-
-KeyboardFirmware::Reply KeyboardFirmware::WriteMacroChunk(uint16_t offset,
-                                                          std::span<const uint8_t> data) {
-    if (!InRange(offset, data.size(), macro_.size())) return {kStatusRejected, {}};
-    std::copy(data.begin(), data.end(), macro_.begin() + offset);
-    macroUsed_ = std::max(macroUsed_, offset + data.size());
-    if (offset == 0) {
-        macroCursor_ = 0;
-        macroValid_ = false;
-        macroProblem_.clear();
-    }
-    if (macroCursor_ != kNoCursor && offset == macroCursor_) {
-        macroCursor_ += data.size();
-        CheckMacroBlock();
-    } else {
-        macroCursor_ = kNoCursor;
-    }
-    return {};
-}
-
-void KeyboardFirmware::CheckMacroBlock() {
-    if (macroCursor_ < 4) return;
-    std::span<const uint8_t> received(macro_.data(), macroCursor_);
-    std::size_t declared = DeclaredMacroLength(received);
-    if (declared > macro_.size()) {
-        macroValid_ = false;
-        macroProblem_ = "declared length beyond the macro memory";
-        return;
-    }
-    if (declared >= 16 && macroCursor_ < declared) return;  // more chunks to come
-    MacroBlockCheck check = vdev::CheckMacroBlock(received);
-    macroValid_ = check.valid;
-    macroProblem_ = check.problem;
 }
 
 Json::Value KeyboardFirmware::DumpMemory() const {
@@ -227,14 +148,9 @@ Json::Value KeyboardFirmware::DumpMemory() const {
     memory["keyTableChanged"] = keyTable_ != factoryKeyTable_;
     memory["keyAuxTable"] = hid::HexText(keyAux_);
     memory["keyMask"] = hid::HexText(keyMask_);
-    memory["macroMemory"] = hid::HexText(std::span<const uint8_t>(macro_).first(macroUsed_));
-    memory["macroCapacity"] = static_cast<Json::UInt>(macro_.size());
-    memory["macroBlockValid"] = macroValid_;
-    memory["macroBlockProblem"] = macroProblem_;
-    memory["lightFrame"] = hid::HexText(lightFrame_);
-    memory["lightFrameCount"] = lightFrames_;
-    Json::Value& history = memory["lightFrameHistory"] = Json::Value(Json::arrayValue);
-    for (const std::vector<uint8_t>& frame : lightHistory_) history.append(hid::HexText(frame));
+    macro_.Dump(memory);
+    light_.Dump(memory);
+    memory["power"] = power_.Dump();
     Json::Value& down = memory["keysDown"] = Json::Value(Json::arrayValue);
     for (int k = 0; k < kKeyIndexCount; ++k) {
         if (keysDown_[static_cast<std::size_t>(k)]) down.append(k);
@@ -251,16 +167,16 @@ void KeyboardFirmware::PowerUp() {
     configOpen_ = 0;
     hostLight_ = false;
     leds_ = 0;
-    std::fill(lightFrame_.begin(), lightFrame_.end(), 0);
-    lightCursor_ = kNoCursor;
-    // A macro block cut short by the unplug stays as received; the next
-    // block starts again at offset 0.
-    macroCursor_ = kNoCursor;
+    light_.PowerUp();
+    macro_.PowerUp();
 }
 
 void KeyboardFirmware::FactoryReset(ReportSink& sink) {
-    // The build (identifiers, key count, memory sizes, receiver link) stays.
+    // The build (identifiers, key count, memory sizes, receiver link) stays,
+    // and a reset does not charge the battery.
+    PowerState power = power_;
     *this = KeyboardFirmware(options_);
+    power_ = power;
     sink.Send(kProtocolInterface, ConsumerReport(kSyncUsage));
 }
 
@@ -345,6 +261,8 @@ bool KeyboardFirmware::Act(const Json::Value& action, ReportSink& sink, std::str
         error = std::string("the action needs an integer \"") + key + "\"";
         return std::nullopt;
     };
+    bool handled = false;
+    if (power_.Act(action, handled, error)) return handled;
     const std::string name = action["action"].asString();
     if (name == "profile") {
         auto profile = integer("profile", std::nullopt);
@@ -381,11 +299,6 @@ bool KeyboardFirmware::Act(const Json::Value& action, ReportSink& sink, std::str
     }
     error = "a keyboard has no action " + name;
     return false;
-}
-
-std::vector<uint8_t> KeyboardFirmware::ConsumerReport(uint16_t usage) {
-    return {kConsumerReportId, static_cast<uint8_t>(usage & 0xFF),
-            static_cast<uint8_t>(usage >> 8)};
 }
 
 std::unique_ptr<Firmware> MakeKeyboard(KeyboardOptions options) {

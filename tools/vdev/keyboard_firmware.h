@@ -14,7 +14,10 @@
 #include <vector>
 
 #include "tools/vdev/firmware.h"
+#include "tools/vdev/firmware_reply.h"
 #include "tools/vdev/keyboard_layout.h"
+#include "tools/vdev/power_state.h"
+#include "tools/vdev/stream_memory.h"
 
 namespace halvorn::vdev {
 
@@ -29,6 +32,8 @@ struct KeyboardOptions {
     bool receiverLinked = true;  // command 0xAA answers 0xFF in byte 8
     int effect = -1;             // every profile's effect code, no colour cycle; -1: factory
     BoardLayout layout = BoardLayout::kUs;  // the keys of the factory key table
+    uint8_t batteryLevel = 100;             // on its cable the keyboard has no battery
+    uint8_t charge = PowerState::kPowered;
 };
 
 class KeyboardFirmware : public Firmware {
@@ -38,7 +43,7 @@ public:
     static constexpr uint8_t kConsumerReportId = 3;
     static constexpr uint8_t kProtocolReportId = 4;
     static constexpr std::size_t kReportSize = 64;
-    static constexpr std::size_t kLightHistorySize = 64;  // complete frames kept for tests
+    static constexpr std::size_t kLightHistorySize = LightFrameMemory::kHistorySize;
 
     // Usages the consumer collection reports.
     static constexpr uint16_t kSyncUsage = 0x401;        // re-read the settings
@@ -65,7 +70,8 @@ public:
     void FactoryReset(ReportSink& sink) override;
     // {"action": "profile", "profile": P, "page"?: 0x10 | 0x11},
     // {"action": "sync", "usage"?: 0x401 | 0x402},
-    // {"action": "key", "key": K, "event": "press" | "release" | "tap"}.
+    // {"action": "key", "key": K, "event": "press" | "release" | "tap"},
+    // {"action": "battery", "level": L}, {"action": "charging", "state": S}.
     bool Act(const Json::Value& action, ReportSink& sink, std::string& error) override;
 
     // What a user does on the keyboard itself; each sends its consumer
@@ -90,14 +96,15 @@ public:
     const std::vector<uint8_t>& FactoryKeyTable() const { return factoryKeyTable_; }
     const std::vector<uint8_t>& KeyAuxTable() const { return keyAux_; }
     const std::array<uint8_t, 21>& KeyMask() const { return keyMask_; }
-    const std::vector<uint8_t>& MacroMemory() const { return macro_; }
-    bool MacroBlockValid() const { return macroValid_; }
+    const std::vector<uint8_t>& MacroMemory() const { return macro_.Memory(); }
+    bool MacroBlockValid() const { return macro_.BlockValid(); }
     // Why the last complete macro block was refused; empty when none was.
-    const std::string& MacroBlockProblem() const { return macroProblem_; }
-    const std::vector<uint8_t>& LightFrame() const { return lightFrame_; }
-    int LightFrameCount() const { return lightFrames_; }
+    const std::string& MacroBlockProblem() const { return macro_.BlockProblem(); }
+    const std::vector<uint8_t>& LightFrame() const { return light_.Frame(); }
+    int LightFrameCount() const { return light_.Count(); }
     // The latest complete frames, oldest first (at most kLightHistorySize).
-    const std::deque<std::vector<uint8_t>>& LightFrameHistory() const { return lightHistory_; }
+    const std::deque<std::vector<uint8_t>>& LightFrameHistory() const { return light_.History(); }
+    const PowerState& Power() const { return power_; }
     uint8_t ActiveProfile() const { return settings_[0]; }
     // Whether the key index has a switch on this keyboard.
     bool HasKey(int keyIndex) const;
@@ -110,15 +117,13 @@ public:
 
     // Input reports of the consumer-control collection: 0x401 and 0x402 ask
     // the host to re-read the settings, 0x1000 | p reports on-board profile p.
-    static std::vector<uint8_t> ConsumerReport(uint16_t usage);
+    static std::vector<uint8_t> ConsumerReport(uint16_t usage) {
+        return ConsumerUsageReport(usage);
+    }
 
 private:
-    struct Reply;
-    Reply Handle(uint8_t command, uint8_t length, uint16_t offset,
-                 std::span<const uint8_t> payload);
-    Reply WriteLightChunk(uint16_t offset, std::span<const uint8_t> data);
-    Reply WriteMacroChunk(uint16_t offset, std::span<const uint8_t> data);
-    void CheckMacroBlock();
+    FirmwareReply Handle(uint8_t command, uint8_t length, uint16_t offset,
+                         std::span<const uint8_t> payload);
     bool CheckKey(int keyIndex, std::string& error) const;
 
     KeyboardOptions options_;
@@ -128,16 +133,9 @@ private:
     std::vector<uint8_t> keyTable_;
     std::vector<uint8_t> keyAux_;
     std::array<uint8_t, 21> keyMask_{};
-    std::vector<uint8_t> macro_;   // the whole macro memory
-    std::size_t macroUsed_ = 0;    // end of the highest byte written
-    std::size_t macroCursor_ = 0;  // bytes of the current block received in order
-    bool macroValid_ = false;
-    std::string macroProblem_;
-    std::vector<uint8_t> lightFrame_;  // the last complete frame
-    std::vector<uint8_t> lightStaging_;
-    std::size_t lightCursor_ = 0;  // bytes of the current frame received in order
-    int lightFrames_ = 0;
-    std::deque<std::vector<uint8_t>> lightHistory_;
+    BlockMemory macro_;
+    LightFrameMemory light_;
+    PowerState power_;
     std::bitset<kKeyIndexCount> keysDown_;
     int configOpen_ = 0;
     bool hostLight_ = false;

@@ -72,11 +72,6 @@ std::vector<uint8_t> FactorySettings(int profileCount, int effect) {
     return memory;
 }
 
-std::size_t DeclaredMacroLength(std::span<const uint8_t> block) {
-    if (block.size() < 4) return 0;
-    return Le16(block, 2);
-}
-
 MacroBlockCheck CheckMacroBlock(std::span<const uint8_t> block) {
     auto fail = [](std::string problem) { return MacroBlockCheck{false, std::move(problem)}; };
     if (block.size() < kMacroHeaderSize) return fail("shorter than its header");

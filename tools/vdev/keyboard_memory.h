@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/vdev/firmware_reply.h"
+
 namespace halvorn::vdev {
 
 struct KeyboardOptions;
@@ -41,16 +43,10 @@ std::array<uint8_t, kInfoBlockSize> FactoryInfoBlock(const KeyboardOptions& opti
 // the profile's own colour without colour cycle; -1 keeps the factory's.
 std::vector<uint8_t> FactorySettings(int profileCount, int effect = -1);
 
-struct MacroBlockCheck {
-    bool valid = false;
-    std::string problem;  // empty when valid
-};
+using MacroBlockCheck = BlockCheck;
 
 // Checks a complete macro block: AA 55, total length, count, record offsets
 // inside the block and records that follow each other up to its end.
 MacroBlockCheck CheckMacroBlock(std::span<const uint8_t> block);
-
-// The total length a macro block declares in bytes 2-3; 0 when not yet known.
-std::size_t DeclaredMacroLength(std::span<const uint8_t> block);
 
 }  // namespace halvorn::vdev

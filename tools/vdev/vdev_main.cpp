@@ -18,6 +18,7 @@
 #include "tools/vdev/firmware_factory.h"
 #include "tools/vdev/hub_faults.h"
 #include "tools/vdev/hub_server.h"
+#include "tools/vdev/vdev_identifiers.h"
 #include "tools/vdev/virtual_bus.h"
 
 namespace {
@@ -31,6 +32,7 @@ constexpr int kExitUsage = 2;
 constexpr const char* kUsage =
     "usage:\n"
     "  halvorn-vdev serve [--socket PATH] [--plug KIND[:NAME]]...\n"
+    "  halvorn-vdev identifiers\n"
     "  halvorn-vdev [--socket PATH] list\n"
     "  halvorn-vdev [--socket PATH] plug KIND [NAME] [OPTION=VALUE]...\n"
     "  halvorn-vdev [--socket PATH] unplug NAME\n"
@@ -41,12 +43,19 @@ constexpr const char* kUsage =
     "  halvorn-vdev [--socket PATH] profile NAME PROFILE [0x10|0x11]\n"
     "  halvorn-vdev [--socket PATH] sync NAME [0x401|0x402]\n"
     "  halvorn-vdev [--socket PATH] key NAME KEY press|release|tap\n"
+    "  halvorn-vdev [--socket PATH] dpi NAME STAGE\n"
+    "  halvorn-vdev [--socket PATH] click NAME\n"
+    "  halvorn-vdev [--socket PATH] battery NAME LEVEL\n"
+    "  halvorn-vdev [--socket PATH] charging NAME on|off|full\n"
+    "  halvorn-vdev [--socket PATH] reach NAME in|out\n"
     "\n"
+    "identifiers prints the device file (devices.json) naming the emulators' own USB\n"
+    "identifiers, for the program's configuration folder.\n"
     "The socket defaults to $HALVORN_VDEV_SOCKET, else $XDG_RUNTIME_DIR/halvorn-vdev.sock,\n"
     "else /tmp/halvorn-vdev-<uid>.sock.\n"
     "Keyboard options: vendorId productId version keyCount macroUnits profileCount\n"
     "hasFnKey receiverLinked effect (every profile's effect code, without colour cycle)\n"
-    "layout (us, the default, iso or jis: the keys of its key table).\n"
+    "layout (us, the default, iso or jis: the keys of its key table) battery charging.\n"
     "A device keeps its memory while unplugged: plug with the name it had brings it back\n"
     "as it was (options are refused then; they build a new device only). reset gives the\n"
     "device of NAME its factory memory, plugged or not; a plugged keyboard then asks the\n"
@@ -57,7 +66,19 @@ constexpr const char* kUsage =
     "profile makes PROFILE the on-board profile and reports 0x1000 + PROFILE (0x1100 + PROFILE\n"
     "with 0x11); sync asks the host to re-read the settings (0x401, the default) or the\n"
     "settings and the profile (0x402); key sends 0x500 + KEY (press) or 0x600 + KEY (release)\n"
-    "for a key index the keyboard has.\n";
+    "for a key index the keyboard has.\n"
+    "Kinds: keyboard, mouse, mouse-receiver, keyboard-receiver. Mouse options: vendorId\n"
+    "productId version keyCount macroUnits profileCount sensorId dpiStep highestStage\n"
+    "lowestDpi shootCapacity battery charging (on, off or full). A receiver takes vendorId,\n"
+    "productId and inReach, and passes the other options to its mouse or keyboard;\n"
+    "mouse=NAME (keyboard=NAME) puts the device plugged as NAME behind it instead, so that\n"
+    "cable and receiver reach one device with one memory.\n"
+    "On a mouse, profile with 0x11 adds the profile's DPI stage (0x1100 + STAGE * 16 +\n"
+    "PROFILE); dpi makes STAGE (an enabled one) the current DPI stage and reports it the\n"
+    "same way; click sends 0x403. battery (0-255) and charging set the power block a mouse\n"
+    "or a keyboard answers to 0x1A. reach out takes the device of a receiver out of its\n"
+    "reach (every request but the link query is answered unreachable, its reports are\n"
+    "lost); reach in brings it back.\n";
 
 int UsageError(const std::string& message) {
     std::cerr << "halvorn-vdev: " << message << "\n" << kUsage;
@@ -299,6 +320,48 @@ int Client(const std::string& socketPath, const std::vector<std::string>& args) 
         action["event"] = args[3];
         return Report(hub.Act(args[1], action), "reports");
     }
+    if (verb == "dpi") {
+        if (count != 2) return UsageError("dpi needs NAME STAGE");
+        auto stage = ParseInteger(args[2]);
+        if (!stage || *stage < 0 || *stage > 15) return UsageError("bad DPI stage " + args[2]);
+        Json::Value action(Json::objectValue);
+        action["action"] = "dpi";
+        action["stage"] = static_cast<int>(*stage);
+        return Report(hub.Act(args[1], action), "reports");
+    }
+    if (verb == "click") {
+        if (count != 1) return UsageError("click needs a NAME");
+        Json::Value action(Json::objectValue);
+        action["action"] = "click";
+        return Report(hub.Act(args[1], action), "reports");
+    }
+    if (verb == "battery") {
+        if (count != 2) return UsageError("battery needs NAME LEVEL");
+        auto level = ParseInteger(args[2]);
+        if (!level || *level < 0 || *level > 255) return UsageError("bad battery level " + args[2]);
+        Json::Value action(Json::objectValue);
+        action["action"] = "battery";
+        action["level"] = static_cast<int>(*level);
+        return Report(hub.Act(args[1], action), "");
+    }
+    if (verb == "charging") {
+        if (count != 2 || (args[2] != "on" && args[2] != "off" && args[2] != "full")) {
+            return UsageError("charging needs NAME on|off|full");
+        }
+        Json::Value action(Json::objectValue);
+        action["action"] = "charging";
+        action["state"] = args[2];
+        return Report(hub.Act(args[1], action), "");
+    }
+    if (verb == "reach") {
+        if (count != 2 || (args[2] != "in" && args[2] != "out")) {
+            return UsageError("reach needs NAME in|out");
+        }
+        Json::Value action(Json::objectValue);
+        action["action"] = "reach";
+        action["in"] = args[2] == "in";
+        return Report(hub.Act(args[1], action), "");
+    }
     if (verb == "input") {
         if (count != 3) return UsageError("input needs NAME INTERFACE HEX");
         auto interfaceNumber = ParseInteger(args[2]);
@@ -341,5 +404,10 @@ int main(int argc, char** argv) {
         return Serve(socketPath, plugs);
     }
     if (!plugs.empty()) return UsageError("--plug belongs to serve");
+    if (args[0] == "identifiers") {
+        if (args.size() != 1) return UsageError("identifiers takes no arguments");
+        std::cout << halvorn::vdev::EmulatorDeviceFile();
+        return 0;
+    }
     return Client(socketPath, args);
 }
