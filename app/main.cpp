@@ -24,6 +24,7 @@
 #include "app/message_ids.h"
 #include "controls/picture_controls.h"
 #include "panels/register_panels.h"
+#include "platform/audio/companion_process.h"
 #include "platform/fs/data_folders.h"
 #include "platform/fs/unique_fd.h"
 #include "platform/hid/open_backend.h"
@@ -124,6 +125,12 @@ int Run(int argc, char** argv) {
     {
         // Key and button capture for the key assignment and the macro editor.
         const std::unique_ptr<input::InputCapture> capture = MakeInputCapture();
+        // HALVORN_AUDIO_RECORD names another companion (tests, development).
+        const char* companionPath = std::getenv("HALVORN_AUDIO_RECORD");
+        const std::unique_ptr<audio::ICompanionProcess> companion =
+            audio::MakeCompanionProcess(companionPath != nullptr && *companionPath != '\0'
+                                            ? std::filesystem::path(companionPath)
+                                            : audio::CompanionBeside(exeFolder / "halvorn-device"));
         CMainWnd window(context, loop, system,
                         MainWndEnvironment{
                             .backend = *devices.backend,
@@ -134,6 +141,7 @@ int Run(int argc, char** argv) {
                             .ipc = instance.endpoint.get(),
                             .fileDialogs = &dialogs,
                             .input = capture.get(),
+                            .companion = companion.get(),
                         });
         if (!window.Create(nullptr, kProgramName)) {
             std::fprintf(stderr, "halvorn-device: the main window cannot be made: %s\n",

@@ -37,6 +37,10 @@ namespace halvorn {
 
 namespace ipc {
 class IpcEndpoint;
+struct CopyData;
+}  // namespace ipc
+namespace audio {
+class ICompanionProcess;
 }
 
 class CDeviceHook;
@@ -44,6 +48,8 @@ class CDeviceProfileUI;
 class CKeySetControlUI;
 class CMacroControlUI;
 class CLightControlUI;
+class CAudioRecordUI;
+class MusicLink;
 
 struct MainWndEnvironment {
     hid::Backend& backend;
@@ -55,6 +61,8 @@ struct MainWndEnvironment {
     ui::IFileDialogs* fileDialogs = nullptr;
     // Desktop-wide key and button capture; none: capture never starts.
     input::InputCapture* input = nullptr;
+    // The audio companion, run while a music effect is in use; none: never.
+    audio::ICompanionProcess* companion = nullptr;
 };
 
 class CMainWnd : public ui::WindowImplBase, private IPrompts {
@@ -87,6 +95,9 @@ public:
     // The lighting panel's brightness and speed levels, 0 to 4.
     static constexpr int kMaxBrightness = 4;
     static constexpr int kMaxSpeed = 4;
+    // The music lighting's group on the lighting panel and its level bars.
+    static constexpr std::string_view kMusicLayoutName = "music_layout";
+    static constexpr std::string_view kMusicBarsName = "music_level_bars";
 
     CMainWnd(ui::UiContext& context, loop::MessageLoop& loop, ui::IWindowSystem& system,
              MainWndEnvironment env);
@@ -123,6 +134,7 @@ public:
     void Shutdown();
 
     DeviceList* Devices() const { return devices_.get(); }
+    MusicLink* Music() const { return music_.get(); }
     DeviceWatcher& Watcher() { return watcher_; }
     ui::ITrayIcon* TrayIcon() const { return tray_.get(); }
     ui::CMenuWnd* TrayMenu() const { return trayMenu_.get(); }
@@ -187,6 +199,13 @@ private:
     // the window shows.
     void QueueDamageNotice();
     void ShowDamageNotices();
+    // music_routes.cpp
+    void InitMusic();
+    COvantisUSBDevice* FirstKeyboard() const;
+    CAudioRecordUI* MusicBarsOf(COvantisUSBDevice* page);
+    bool RouteMusicNotify(ui::TNotifyUI& msg);
+    void RouteMusicCopy(const ipc::CopyData& copy);
+    void UpdateMusicCompanion();
 
     MainWndEnvironment env_;
     DeviceWatcher watcher_;
@@ -197,6 +216,7 @@ private:
     std::unique_ptr<ui::CMenuWnd> panelMenu_;
     std::unique_ptr<input::InputCapture> nullCapture_;  // when the program gives none
     std::unique_ptr<CDeviceHook> hook_;                 // after the capture it uses
+    std::unique_ptr<MusicLink> music_;
     int languageIndex_ = -1;
     bool lightControlOn_ = true;
     ui::Size screen_{};
