@@ -90,11 +90,7 @@ intptr_t CMusicWnd::HandleCustomMessage(uint32_t message, uintptr_t wParam, intp
     return 0;
 }
 
-void CMusicWnd::OnTimer(int id) {
-    KillTimer(id);
-    // A layout the window cannot work with ends the run it started.
-    if (id == kInitTimer && !missing_.empty()) Close(kCancelled);
-}
+void CMusicWnd::OnTimer(int id) { KillTimer(id); }
 
 void CMusicWnd::ApplyDpi(int dpi) {
     if (std::find(kDpis.begin(), kDpis.end(), dpi) == kDpis.end() || !Context().SetDpi(dpi)) {
@@ -144,12 +140,12 @@ std::optional<MusicStyleSet> ShowMusicWnd(const MessageEnv& env, ui::WindowImplB
         Trace("MusicWnd: cannot show: " + window.CreateError());
         return std::nullopt;
     }
+    // A layout the window cannot work with is not shown: it is closed as
+    // made, and the set stays as it was.
+    if (!window.MissingControl().empty()) return std::nullopt;
     window.ApplyDpi(dpi);
     window.CenterWindow();
-    if (!window.MissingControl().empty()) window.SetTimer(CMusicWnd::kInitTimer, 0);
-    if (window.ShowModal() != CMusicWnd::kConfirmed || !window.MissingControl().empty()) {
-        return std::nullopt;
-    }
+    if (window.ShowModal() != CMusicWnd::kConfirmed) return std::nullopt;
     return window.Styles();
 }
 

@@ -6,7 +6,8 @@
 // closes it with OK.
 //
 // A layout that lacks a style option or a slider cannot edit the set: the
-// window traces which control is missing and closes as cancelled.
+// window traces which control is missing and is closed without showing, as
+// cancelled.
 
 #include <array>
 #include <cstdint>
@@ -23,7 +24,6 @@ public:
     static constexpr ui::Size kSize{369, 276};
     static constexpr int kConfirmed = 1;
     static constexpr int kCancelled = 0;
-    static constexpr int kInitTimer = 1;
 
     CMusicWnd(const MessageEnv& env, MusicStyleSet styles);
 
