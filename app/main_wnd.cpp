@@ -78,8 +78,9 @@ void CMainWnd::Notify(ui::TNotifyUI& msg) {
         OnClick(msg);
     }
     if (!RouteMusicNotify(msg)) RouteToPanels(msg);
-    // Any notification may have picked or left a music effect.
-    if (msg.type != "timer") UpdateMusicCompanion();
+    // Any notification may have picked or left a music effect (a page's
+    // timers too: it reads the keyboard's own effect).
+    UpdateMusicCompanion();
     WindowImplBase::Notify(msg);
 }
 

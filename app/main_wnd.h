@@ -217,6 +217,8 @@ private:
     std::unique_ptr<input::InputCapture> nullCapture_;  // when the program gives none
     std::unique_ptr<CDeviceHook> hook_;                 // after the capture it uses
     std::unique_ptr<MusicLink> music_;
+    COvantisUSBDevice* musicPage_ = nullptr;  // whose music layout shows
+    bool musicShown_ = false;
     int languageIndex_ = -1;
     bool lightControlOn_ = true;
     ui::Size screen_{};

@@ -54,14 +54,16 @@ void MusicLink::OnColourSlider(int channel, int value) {
 }
 
 void MusicLink::SetMusicInUse(bool inUse) {
-    if (companion_ == nullptr) return;
+    // Only a change starts or stops it: a companion that ended by itself
+    // (no sound server) is not started again until the effect is picked again.
+    if (companion_ == nullptr || inUse == inUse_) return;
+    inUse_ = inUse;
     if (!inUse) {
-        if (companion_->Running()) companion_->Stop();
+        companion_->Stop();
         return;
     }
-    if (companion_->Running()) return;
     const std::array<uint8_t, 3>& colour = styles_.SelectedColour();
-    companion_->Start({colour[0], colour[1], colour[2]});
+    if (!companion_->Start({colour[0], colour[1], colour[2]})) Trace("music: no companion");
 }
 
 void MusicLink::Shutdown() {

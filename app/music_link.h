@@ -57,7 +57,8 @@ public:
     // A colour slider of the lighting panel: channel 0..2, its value.
     void OnColourSlider(int channel, int value);
 
-    // Runs the companion while `inUse` (a music effect on a keyboard).
+    // Runs the companion while `inUse` (a music effect on a keyboard):
+    // started when the effect comes, stopped when it goes.
     void SetMusicInUse(bool inUse);
     // Tells the companion to end and stops it.
     void Shutdown();
@@ -74,6 +75,7 @@ private:
     Json::Value device_;  // the "Device" member of the file
     MusicStyleSet styles_;
     MusicBands bands_;
+    bool inUse_ = false;
 };
 
 // Whether `page`'s lighting is a music effect (29, or 30 the music colour).

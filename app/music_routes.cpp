@@ -96,11 +96,14 @@ void CMainWnd::UpdateMusicCompanion() {
     if (!music_ || shutDown_) return;
     COvantisUSBDevice* keyboard = FirstKeyboard();
     const bool music = keyboard != nullptr && ShowsMusicEffect(*keyboard);
-    if (keyboard != nullptr) {
-        if (ui::CControlUI* layout =
-                PaintManager().FindSubControlByName(keyboard, kMusicLayoutName)) {
-            if (layout->IsVisible() != music) layout->SetVisible(music);
-        }
+    // The layout is looked up only when what it shows changes.
+    if (keyboard != musicPage_ || music != musicShown_) {
+        musicPage_ = keyboard;
+        musicShown_ = music;
+        ui::CControlUI* layout =
+            keyboard != nullptr ? PaintManager().FindSubControlByName(keyboard, kMusicLayoutName)
+                                : nullptr;
+        if (layout != nullptr) layout->SetVisible(music);
     }
     const CDeviceOptionUI* entry = keyboard != nullptr ? devices_->EntryOf(keyboard) : nullptr;
     music_->SetMusicInUse(music && entry != nullptr && entry->IsVisible());

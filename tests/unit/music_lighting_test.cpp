@@ -268,8 +268,10 @@ TEST_F(MusicLinkTest, TheCompanionRunsWithTheMusicEffectAndIsToldWhileItRuns) {
     link.SetMusicInUse(true);
     EXPECT_TRUE(companion.running);
     EXPECT_EQ(companion.started, (std::array<int, 3>{0, 6, 9})) << "the selected style's colour";
+    companion.running = false;  // it ended by itself: no sound server
     link.SetMusicInUse(true);
-    EXPECT_EQ(companion.starts, 1);
+    EXPECT_EQ(companion.starts, 1) << "not started again and again";
+    companion.running = true;
 
     link.OnColourSlider(2, 200);
     EXPECT_EQ(endpoint.items, (std::vector<std::pair<int32_t, int32_t>>{{8, 200}}));
