@@ -98,6 +98,8 @@ public:
     // The music lighting's group on the lighting panel and its level bars.
     static constexpr std::string_view kMusicLayoutName = "music_layout";
     static constexpr std::string_view kMusicBarsName = "music_level_bars";
+    // The companion's colour sliders, shown with the music group.
+    static constexpr std::string_view kMusicColourLayoutName = "music_colour_layout";
 
     CMainWnd(ui::UiContext& context, loop::MessageLoop& loop, ui::IWindowSystem& system,
              MainWndEnvironment env);

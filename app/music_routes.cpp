@@ -71,7 +71,11 @@ bool CMainWnd::RouteMusicNotify(ui::TNotifyUI& msg) {
         if (name != kColourSliders[c]) continue;
         auto* slider = dynamic_cast<ui::CSliderUI*>(msg.sender);
         const int value = slider != nullptr ? slider->GetValue() : static_cast<int>(msg.wParam);
-        if (ui::CControlUI* label = PaintManager().FindControl(kColourLabels[c])) {
+        // The label beside this slider: every keyboard page has its own.
+        ui::CControlUI* row = msg.sender->GetParent();
+        if (ui::CControlUI* label = row != nullptr
+                                        ? PaintManager().FindSubControlByName(row, kColourLabels[c])
+                                        : PaintManager().FindControl(kColourLabels[c])) {
             label->SetText(std::string(kColourFormats[c]) + std::to_string(value));
         }
         music_->OnColourSlider(static_cast<int>(c), value);
@@ -100,10 +104,11 @@ void CMainWnd::UpdateMusicCompanion() {
     if (keyboard != musicPage_ || music != musicShown_) {
         musicPage_ = keyboard;
         musicShown_ = music;
-        ui::CControlUI* layout =
-            keyboard != nullptr ? PaintManager().FindSubControlByName(keyboard, kMusicLayoutName)
-                                : nullptr;
-        if (layout != nullptr) layout->SetVisible(music);
+        for (std::string_view name : {kMusicLayoutName, kMusicColourLayoutName}) {
+            ui::CControlUI* layout =
+                keyboard != nullptr ? PaintManager().FindSubControlByName(keyboard, name) : nullptr;
+            if (layout != nullptr) layout->SetVisible(music);
+        }
     }
     const CDeviceOptionUI* entry = keyboard != nullptr ? devices_->EntryOf(keyboard) : nullptr;
     music_->SetMusicInUse(music && entry != nullptr && entry->IsVisible());
