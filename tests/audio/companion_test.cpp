@@ -259,5 +259,31 @@ TEST_F(CompanionTest, WithoutASoundServerItSaysSoOnceAndEnds) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
 
+TEST_F(CompanionTest, ItEndsWhenItsSessionBusGoesAway) {
+    // A second bus of the test's own, with an instance on it for the
+    // companion to serve; then the bus ends under both.
+    QProcess bus;
+    bus.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
+    ASSERT_TRUE(bus.waitForReadyRead(5000)) << "no dbus-daemon";
+    const QString address = QString::fromUtf8(bus.readLine()).trimmed();
+    ASSERT_FALSE(address.isEmpty());
+    ipc::EndpointOptions options;
+    options.busAddress = address.toStdString();
+    options.lockDirectory = folder_.path().toStdString();
+    ipc::Instance other = ipc::AcquireInstance(options);
+    ASSERT_EQ(other.role, ipc::Role::kFirst);
+    ASSERT_TRUE(other.endpoint && other.endpoint->OnBus());
+    QProcessEnvironment environment = Environment();
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", address);
+    companion_.emplace(QString::fromUtf8(std::getenv("HALVORN_AUDIO_RECORD")), QStringList{},
+                       environment);
+    recorder_->Settle();
+    ASSERT_FALSE(companion_->Finished()) << companion_->Err();
+    bus.terminate();
+    ASSERT_TRUE(bus.waitForFinished(5000));
+    EXPECT_TRUE(RunUntil([&] { return companion_->Finished(); }));
+    EXPECT_TRUE(companion_->ExitedWith(0)) << companion_->Err();
+}
+
 }  // namespace
 }  // namespace halvorn
