@@ -18,7 +18,6 @@ constexpr std::array<std::string_view, kMusicStyleCount> kNameEdits{
     "audio_edit_name1", "audio_edit_name2", "audio_edit_name3", "audio_edit_name4"};
 constexpr std::array<std::string_view, 3> kSliders{"audio_r_slider", "audio_g_slider",
                                                    "audio_b_slider"};
-constexpr std::array<int, 7> kDpis{48, 72, 96, 120, 144, 168, 192};
 constexpr uint32_t kDpiChangedMessage = CMsgWnd::kDpiChangedMessage;
 
 }  // namespace
@@ -93,7 +92,7 @@ intptr_t CMusicWnd::HandleCustomMessage(uint32_t message, uintptr_t wParam, intp
 void CMusicWnd::OnTimer(int id) { KillTimer(id); }
 
 void CMusicWnd::ApplyDpi(int dpi) {
-    if (std::find(kDpis.begin(), kDpis.end(), dpi) == kDpis.end() || !Context().SetDpi(dpi)) {
+    if (!Context().SetDpi(dpi)) {
         Trace("SET_WND DPI SET ERROR");
         Context().SetDpi(96);
     }

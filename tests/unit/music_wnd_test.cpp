@@ -152,5 +152,23 @@ TEST_F(MusicWndTest, ALayoutWithoutASliderIsTracedAndClosedNotACrash) {
     EXPECT_TRUE(Traced("audio_g_slider"));
 }
 
+TEST_F(MusicWndTest, ItTakesTheScalesTheDesktopHasAndFallsBackToTheNormalOne) {
+    struct Case {
+        int dpi;
+        int shown;
+        bool traced;
+    };
+    for (const Case c : {Case{120, 120, false}, Case{48, 48, false}, Case{100, 96, true}}) {
+        traces_.clear();
+        context_.SetDpi(96);
+        Show(ShippedStyles(), [&c](CMusicWnd& window) {
+            window.HandleMessage(CMsgWnd::kDpiChangedMessage, static_cast<uintptr_t>(c.dpi), 0);
+            Click(window, "closebtn");
+        });
+        EXPECT_EQ(context_.Dpi(), c.shown) << c.dpi;
+        EXPECT_EQ(Traced("SET_WND DPI SET ERROR"), c.traced) << c.dpi;
+    }
+}
+
 }  // namespace
 }  // namespace halvorn
