@@ -98,6 +98,8 @@ def music_effect_runs_the_companion(emulator, start):
         wait_until("the keyboard's light frames to follow the tone", follows, 5, interval=0.1)
         e2e.park_pointer()
         save_picture(window, "music_bars.png")
+        time.sleep(0.37)  # half a swell of the tone later, give or take a picture
+        save_picture(window, "music_bars_later.png")
 
         if os.environ.get("HALVORN_E2E_PICTURES"):
             before = e2e.visible_windows(program.pid)
