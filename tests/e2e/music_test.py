@@ -71,7 +71,20 @@ def save_picture(window, name):
                        check=False, timeout=10)
 
 
+def require_companion():
+    """The companion where the program looks for it: beside it, or in the
+    build tree's tools/."""
+    program = e2e.binary("HALVORN_DEVICE_BIN")
+    folder = os.path.dirname(os.path.abspath(program))
+    for path in (os.path.join(folder, "halvorn-audio-record"),
+                 os.path.join(os.path.dirname(folder), "tools", "halvorn-audio-record")):
+        if os.access(path, os.X_OK):
+            return
+    raise e2e.Skip("halvorn-audio-record was not built (libpulse-dev, libfftw3-dev)")
+
+
 def music_effect_runs_the_companion(emulator, start):
+    require_companion()
     sound = e2e.SoundServer(e2e.workdir())
     try:
         program = start(sound.env())
