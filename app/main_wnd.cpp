@@ -270,6 +270,10 @@ void CMainWnd::OnTimer(int id) {
         case kRaiseTimer:
             if (Frame() != nullptr) Frame()->SetTopmost(false);
             break;
+        case kMusicTimer:
+            UpdateMusicCompanion();
+            SetTimer(kMusicTimer, kMusicTimerMs);
+            break;
         default:
             break;
     }
@@ -567,6 +571,7 @@ void CMainWnd::Shutdown() {
     shutDown_ = true;
     SetFileDamageListener({});
     KillTimer(kGameLightTimer);
+    KillTimer(kMusicTimer);
     if (music_) music_->Shutdown();
     if (hook_) hook_->Uninstall();  // the keyboard goes back to the desktop first
     watcher_.Stop();                // gives up a report in flight at once

@@ -73,6 +73,10 @@ public:
     static constexpr int kGameLightTimer = 1066;
     static constexpr int kGameLightMs = 5000;
     static constexpr int kRaiseTimer = 1077;  // the end of the short topmost raise
+    // A keyboard may take up a music effect by itself (its own settings on
+    // arrival, its profile key): looked at this often.
+    static constexpr int kMusicTimer = 1088;
+    static constexpr int kMusicTimerMs = 500;
     static constexpr int kScaleTimerMs = 100;
     // Screens larger than this in both directions get the large UI scale.
     static constexpr ui::Size kLargeScreenAbove{1500, 960};

@@ -41,6 +41,7 @@ void CMainWnd::InitMusic() {
         env_.ipc, env_.companion,
         AudioFile(env_.dataRoot / "AudioFile.json", env_.defaultData / "AudioFile.json"));
     music_->Load();
+    SetTimer(kMusicTimer, kMusicTimerMs);
 }
 
 COvantisUSBDevice* CMainWnd::FirstKeyboard() const {

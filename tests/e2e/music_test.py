@@ -133,6 +133,28 @@ def music_effect_runs_the_companion(emulator, start):
         sound.stop()
 
 
+def keyboard_arriving_in_music_runs_the_companion(emulator, start):
+    """A keyboard that already shows the music effect (its own settings, taken
+    on arrival) gets the companion without a click; unplugged, it ends."""
+    require_companion()
+    sound = e2e.SoundServer(e2e.workdir())
+    try:
+        program = start(sound.env())
+        program.wait_shown(e2e.kStartTimeout)
+        pictures = e2e.Pictures(program)
+        since = time.monotonic()
+        name = emulator.plug_keyboard("keyboard", "effect=29")
+        pictures.wait_entry(True)
+        pid = companion_pid(program, since)
+        emulator.unplug(name)
+        pictures.wait_entry(False)
+        wait_until("the companion to end", lambda: not alive(pid), kDeviceTimeout)
+    finally:
+        sound.stop()
+
+
 e2e.main({
     "music_effect_runs_the_companion": music_effect_runs_the_companion,
+    "keyboard_arriving_in_music_runs_the_companion":
+        keyboard_arriving_in_music_runs_the_companion,
 })
