@@ -28,6 +28,7 @@
 #include "controls/picture_controls.h"
 #include "device/device_identifiers.h"
 #include "panels/register_panels.h"
+#include "platform/audio/companion_process.h"
 #include "platform/fs/data_folders.h"
 #include "platform/fs/unique_fd.h"
 #include "platform/hid/open_backend.h"
@@ -203,6 +204,12 @@ int Run(int argc, char** argv) {
     {
         // Key and button capture for the key assignment and the macro editor.
         const std::unique_ptr<input::InputCapture> capture = MakeInputCapture();
+        // HALVORN_AUDIO_RECORD names another companion (tests, development).
+        const char* companionPath = std::getenv("HALVORN_AUDIO_RECORD");
+        const std::unique_ptr<audio::ICompanionProcess> companion =
+            audio::MakeCompanionProcess(companionPath != nullptr && *companionPath != '\0'
+                                            ? std::filesystem::path(companionPath)
+                                            : audio::CompanionBeside(exeFolder / "halvorn-device"));
         CMainWnd window(context, loop, system,
                         MainWndEnvironment{
                             .backend = *devices.backend,
@@ -215,6 +222,7 @@ int Run(int argc, char** argv) {
                             .input = capture.get(),
                             .startInTray = options.tray,
                             .startAtLogin = &startAtLogin,
+                            .companion = companion.get(),
                         });
         if (!window.Create(nullptr, kProgramName)) {
             std::fprintf(stderr, "halvorn-device: the main window cannot be made: %s\n",

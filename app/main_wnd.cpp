@@ -12,6 +12,7 @@
 
 #include "app/composite_layouts.h"
 #include "app/message_ids.h"
+#include "app/music_link.h"
 #include "device/supported_interfaces.h"
 #include "models/keyboard_device.h"
 #include "panels/capture/device_hook.h"
@@ -78,7 +79,10 @@ void CMainWnd::Notify(ui::TNotifyUI& msg) {
     } else if (msg.type == "click") {
         OnClick(msg);
     }
-    RouteToPanels(msg);
+    if (!RouteMusicNotify(msg)) RouteToPanels(msg);
+    // Any notification may have picked or left a music effect (a page's
+    // timers too: it reads the keyboard's own effect).
+    UpdateMusicCompanion();
     WindowImplBase::Notify(msg);
 }
 
@@ -112,6 +116,7 @@ void CMainWnd::OnWindowInit() {
     RemoveStaleTempFiles(env_.dataRoot);
     if (!env_.settingsFile.empty()) RemoveStaleTempFiles(env_.settingsFile.parent_path(), 0);
     devices_->CreateStartPages();
+    InitMusic();
     ShowWindow(false);
     // The window shows itself when the first scan ends (the instance message).
     if (!watcher_.Start(Loop(), Id())) Trace("the device watcher did not start");
@@ -208,12 +213,14 @@ bool CMainWnd::RouteWhileAwake(uint32_t message, uintptr_t wParam, intptr_t lPar
     switch (message) {
         case message::kDeviceArrived:
             if (devices_) devices_->OnDeviceArrived(wParam);
+            UpdateMusicCompanion();
             return true;
         case message::kFileDamage:
             ShowDamageNotices();
             return true;
         case message::kDeviceRemoved:
             if (devices_) devices_->OnDeviceRemoved(wParam);
+            UpdateMusicCompanion();
             return true;
         case message::kDeviceOption:
             if (devices_) devices_->OnDeviceOption(static_cast<int>(wParam), lParam != 0 ? 1 : 0);
@@ -246,20 +253,11 @@ bool CMainWnd::RouteWhileAwake(uint32_t message, uintptr_t wParam, intptr_t lPar
         case message::kHookControl:
             OnHookControl(wParam);
             return true;
-        case ipc::kCopyDataMessage: {
-            const auto* copy = reinterpret_cast<const ipc::CopyData*>(lParam);
-            if (copy == nullptr || copy->data.empty() || !devices_) return true;
-            auto keyboards = devices_->PagesOfKind(device_kind::kKeyboard);
-            if (keyboards.empty()) return true;
-            // Audio levels: six 32-bit values. The spectrum (kind 1) joins
-            // with the music lighting.
-            if (copy->kind == 2 && copy->data.size() == 6 * sizeof(int32_t)) {
-                std::array<int32_t, 6> levels{};
-                std::memcpy(levels.data(), copy->data.data(), copy->data.size());
-                keyboards.front()->AudioLevelsInput(levels);
+        case ipc::kCopyDataMessage:
+            if (const auto* copy = reinterpret_cast<const ipc::CopyData*>(lParam)) {
+                RouteMusicCopy(*copy);
             }
             return true;
-        }
         default:
             break;
     }
@@ -280,6 +278,10 @@ void CMainWnd::OnTimer(int id) {
             break;
         case kRaiseTimer:
             if (Frame() != nullptr) Frame()->SetTopmost(false);
+            break;
+        case kMusicTimer:
+            UpdateMusicCompanion();
+            SetTimer(kMusicTimer, kMusicTimerMs);
             break;
         default:
             break;
@@ -477,6 +479,7 @@ void CMainWnd::OnGameEvent(uintptr_t wParam, intptr_t lParam) {
     }
     KillTimer(kGameLightTimer);
     SetTimer(kGameLightTimer, kGameLightMs);
+    UpdateMusicCompanion();
 }
 
 // Only the page that shows a game effect gets its own back: an event that
@@ -492,6 +495,7 @@ void CMainWnd::RestoreSavedLighting() {
     page->ApplyProfile();
     page->WriteSettings(0, 0, 1, screen_.cx, screen_.cy);
     if (CLightControlUI* light = LightPanelOf(page)) light->SelectMode(record.selectItem);
+    UpdateMusicCompanion();
 }
 
 int CMainWnd::ReadLanguageSetting() const {
@@ -576,6 +580,8 @@ void CMainWnd::Shutdown() {
     shutDown_ = true;
     SetFileDamageListener({});
     KillTimer(kGameLightTimer);
+    KillTimer(kMusicTimer);
+    if (music_) music_->Shutdown();
     if (hook_) hook_->Uninstall();  // the keyboard goes back to the desktop first
     watcher_.Stop();                // gives up a report in flight at once
     lightingSync_.Stop();

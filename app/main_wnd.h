@@ -38,6 +38,10 @@ namespace halvorn {
 
 namespace ipc {
 class IpcEndpoint;
+struct CopyData;
+}  // namespace ipc
+namespace audio {
+class ICompanionProcess;
 }
 
 class CDeviceHook;
@@ -45,6 +49,8 @@ class CDeviceProfileUI;
 class CKeySetControlUI;
 class CMacroControlUI;
 class CLightControlUI;
+class CAudioRecordUI;
+class MusicLink;
 
 struct MainWndEnvironment {
     hid::Backend& backend;
@@ -61,6 +67,8 @@ struct MainWndEnvironment {
     bool startInTray = false;
     // The start-at-login switch's state and setter, for the settings window.
     StartAtLogin* startAtLogin = nullptr;
+    // The audio companion, run while a music effect is in use; none: never.
+    audio::ICompanionProcess* companion = nullptr;
 };
 
 class CMainWnd : public ui::WindowImplBase, private IPrompts {
@@ -71,6 +79,10 @@ public:
     static constexpr int kGameLightTimer = 1066;
     static constexpr int kGameLightMs = 5000;
     static constexpr int kRaiseTimer = 1077;  // the end of the short topmost raise
+    // A keyboard may take up a music effect by itself (its own settings on
+    // arrival, its profile key): looked at this often.
+    static constexpr int kMusicTimer = 1088;
+    static constexpr int kMusicTimerMs = 500;
     static constexpr int kScaleTimerMs = 100;
     // Screens larger than this in both directions get the large UI scale.
     static constexpr ui::Size kLargeScreenAbove{1500, 960};
@@ -93,6 +105,11 @@ public:
     // The lighting panel's brightness and speed levels, 0 to 4.
     static constexpr int kMaxBrightness = 4;
     static constexpr int kMaxSpeed = 4;
+    // The music lighting's group on the lighting panel and its level bars.
+    static constexpr std::string_view kMusicLayoutName = "music_layout";
+    static constexpr std::string_view kMusicBarsName = "music_level_bars";
+    // The companion's colour sliders, shown with the music group.
+    static constexpr std::string_view kMusicColourLayoutName = "music_colour_layout";
 
     CMainWnd(ui::UiContext& context, loop::MessageLoop& loop, ui::IWindowSystem& system,
              MainWndEnvironment env);
@@ -129,6 +146,7 @@ public:
     void Shutdown();
 
     DeviceList* Devices() const { return devices_.get(); }
+    MusicLink* Music() const { return music_.get(); }
     DeviceWatcher& Watcher() { return watcher_; }
     ui::ITrayIcon* TrayIcon() const { return tray_.get(); }
     ui::CMenuWnd* TrayMenu() const { return trayMenu_.get(); }
@@ -193,6 +211,13 @@ private:
     // the window shows.
     void QueueDamageNotice();
     void ShowDamageNotices();
+    // music_routes.cpp
+    void InitMusic();
+    COvantisUSBDevice* FirstKeyboard() const;
+    CAudioRecordUI* MusicBarsOf(COvantisUSBDevice* page);
+    bool RouteMusicNotify(ui::TNotifyUI& msg);
+    void RouteMusicCopy(const ipc::CopyData& copy);
+    void UpdateMusicCompanion();
 
     MainWndEnvironment env_;
     DeviceWatcher watcher_;
@@ -203,6 +228,9 @@ private:
     std::unique_ptr<ui::CMenuWnd> panelMenu_;
     std::unique_ptr<input::InputCapture> nullCapture_;  // when the program gives none
     std::unique_ptr<CDeviceHook> hook_;                 // after the capture it uses
+    std::unique_ptr<MusicLink> music_;
+    COvantisUSBDevice* musicPage_ = nullptr;  // whose music layout shows
+    bool musicShown_ = false;
     int languageIndex_ = -1;
     bool lightControlOn_ = true;
     ui::Size screen_{};

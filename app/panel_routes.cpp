@@ -8,6 +8,7 @@
 
 #include "app/main_wnd.h"
 #include "app/message_ids.h"
+#include "app/music_link.h"
 #include "models/keyboard_device.h"
 #include "panels/device_profile_ui.h"
 #include "panels/keyset/key_set_control_ui.h"
@@ -155,7 +156,9 @@ CDeviceProfileUI* CMainWnd::ProfilePanelOf(COvantisUSBDevice* page) {
             CKeySetControlUI* keys = KeySetPanelOf(page);
             return keys == nullptr || keys->SettlePendingEdit(*page);
         });
-        panel->SetProfileHandler([this, page, panel](ProfileEvent) {
+        panel->SetProfileHandler([this, page, panel](ProfileEvent event) {
+            // A device reset takes the music styles back to their defaults.
+            if (event == ProfileEvent::kReset && music_) music_->Reset();
             // A key edit of the profile before is dropped.
             if (CKeySetControlUI* keys = KeySetPanelOf(page)) keys->CancelPendingEdit();
             if (auto* keyboard = dynamic_cast<COvantisKeyboardDevice*>(page)) {

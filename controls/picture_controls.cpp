@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "controls/audio_record.h"
 #include "controls/combo_edit_container_element.h"
 #include "controls/device_key_button.h"
 #include "controls/hand_img_button.h"
@@ -29,6 +30,7 @@ void RegisterPictureControls(ui::ControlFactory& factory) {
     Add<CHandImgSelectButtonUI>(factory, "CHandImgSelectButtonUI");
     Add<CRedioMacroButtonUI>(factory, "CRedioMacroButtonUI");
     Add<CComboEditContainerElementUI>(factory, "CComboEditContainerElementUI");
+    Add<CAudioRecordUI>(factory, "CAudioRecordUI");
 }
 
 }  // namespace halvorn

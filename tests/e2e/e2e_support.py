@@ -528,3 +528,50 @@ class Blocker:
     def stop(self):
         self.process.terminate()
         self.process.wait(5)
+
+
+class SoundServer:
+    """A PulseAudio server of the case's own with one null output (nothing is
+    heard): what the program's audio companion listens to. env() is what a
+    program needs to reach it; play() plays a sox-made tone into it."""
+
+    SINK = "halvorn_e2e"
+
+    def __init__(self, directory):
+        require_tools("pulseaudio", "paplay", "pactl", "sox")
+        self.directory = os.path.join(directory, "pulse")
+        os.makedirs(self.directory, exist_ok=True)
+        self.socket = os.path.join(self.directory, "native")
+        self.process = subprocess.Popen(
+            ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+             "--system=false", "-L", f"module-null-sink sink_name={self.SINK} rate=48000",
+             "-L", f"module-native-protocol-unix auth-anonymous=1 socket={self.socket}",
+             "-L", "module-suspend-on-idle timeout=1"],
+            env=dict(os.environ, **self.env()), stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_until("the sound server",
+                   lambda: subprocess.run(["pactl", "info"], env=dict(os.environ, **self.env()),
+                                          capture_output=True).returncode == 0, 10)
+        subprocess.run(["pactl", "set-default-sink", self.SINK],
+                       env=dict(os.environ, **self.env()), capture_output=True, check=True)
+
+    def env(self):
+        return {"PULSE_SERVER": f"unix:{self.socket}", "PULSE_RUNTIME_PATH": self.directory}
+
+    def play(self, seconds, *synth):
+        """Starts playing a tone of sox synth arguments; returns the player."""
+        path = os.path.join(self.directory, f"tone{time.monotonic_ns()}.wav")
+        subprocess.run(["sox", "-n", "-r", "48000", "-c", "1", "-b", "16", path, "synth",
+                        str(seconds), *synth], capture_output=True, check=True, timeout=30)
+        return subprocess.Popen(["paplay", "--device", self.SINK, path],
+                                env=dict(os.environ, **self.env()),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()

@@ -16,16 +16,19 @@
 
 #include "app/device_option.h"
 #include "app/message_ids.h"
+#include "app/music_link.h"
 #include "controls/picture_controls.h"
 #include "device/device_page_tables.h"
 #include "device/supported_interfaces.h"
 #include "panels/register_panels.h"
+#include "platform/fs/json_file.h"
 #include "platform/hid/virtual_backend.h"
 #include "platform/hid/virtual_hub.h"
 #include "platform/ipc/copy_data.h"
 #include "platform/ipc/ipc_bus.h"
 #include "platform/loop/fake_loop.h"
 #include "platform/settings/settings_file.h"
+#include "platform/ui/controls/slider.h"
 #include "platform/ui/headless_window_system.h"
 #include "platform/ui/tray_icon.h"
 #include "platform/ui/ui_context.h"
@@ -554,6 +557,42 @@ TEST_F(MainWndRoutingTest, ArrowsShowWithTwoDevicesAndKeepALoneOneSelected) {
     window->Notify(click);
     window->Notify(click);
     EXPECT_EQ(list.CurrentDevice(), entry->Device());
+}
+
+// The music lighting's controls on the first keyboard page: the styles
+// window opened from its button and kept on OK (in AudioFile.json too), and
+// the colour sliders' labels.
+TEST_F(MainWndRoutingTest, TheStylesButtonKeepsWhatOkClosesAndTheSlidersLabelTheirValue) {
+    Open({1366, 768});
+    auto keyboards = window->Devices()->PagesOfKind(device_kind::kKeyboard);
+    ASSERT_FALSE(keyboards.empty());
+    ui::CPaintManagerUI& manager = window->PaintManager();
+    ui::CControlUI* button = manager.FindSubControlByName(keyboards.front(), "music_setting_btn");
+    ASSERT_NE(button, nullptr);
+    system.SetModalScript([](ui::HeadlessFrame& modal) {
+        ui::WindowImplBase& styles = modal.Window();
+        EXPECT_EQ(styles.GetWindowClassName(), "MusicWnd");
+        ui::CControlUI* tab = styles.PaintManager().FindControl("audio_select_tab3");
+        ui::CControlUI* ok = styles.PaintManager().FindControl("okbtn");
+        ASSERT_TRUE(tab != nullptr && ok != nullptr);
+        ASSERT_TRUE(ui::testing::Click(*tab));
+        ASSERT_TRUE(ui::testing::Click(*ok));
+    });
+    manager.SendNotify(button, ui::notify_type::kClick);
+    loop.RunPending();
+    EXPECT_EQ(window->Music()->Styles().selected, 2);
+    const Json::Value stored = ReadJsonValue(data.Path() / "user" / "AudioFile.json");
+    EXPECT_EQ(stored["Device"]["AudioLightInfo"]["nAudioStyle"].asInt(), 2)
+        << "the styles survive a restart";
+
+    auto* slider = dynamic_cast<ui::CSliderUI*>(
+        manager.FindSubControlByName(keyboards.front(), "G_light_slider"));
+    ASSERT_NE(slider, nullptr);
+    slider->SetValue(120);
+    manager.SendNotify(slider, ui::notify_type::kValueChanged, 120);
+    ui::CControlUI* label = manager.FindSubControlByName(keyboards.front(), "G_light_label");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetText(), "G 120");
 }
 
 }  // namespace
