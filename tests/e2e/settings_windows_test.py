@@ -27,7 +27,7 @@ kSettingsClose = (608, 23)
 kLanguageCombo = (347, 104)
 # The background chooser (300 x 236): its colour page and second colour.
 kColourPage = (153, 25)
-kSecondColour = (80, 68)
+kSecondColour = (74, 68)
 kSecondColourRgb = bytes((0x1C, 0x26, 0x36))
 # A point of the main window where only the root's background shows: the
 # left margin of the device pages.
@@ -94,9 +94,10 @@ def gear_opens_settings_and_switches_language(emulator, start):
     program.wait_trace(r"settings: status \d", kTimeout, since)
     keep_picture(settings, "settings_window.png")
     # A second click on the gear brings the same window forward.
+    before = e2e.visible_windows(program.pid)
     e2e.click(window, *kSettingsButton)
     time.sleep(0.5)
-    shown = [w for w in e2e.new_windows(program.pid, [window]) if w != settings]
+    shown = e2e.new_windows(program.pid, before)
     if shown:
         raise Failure(f"a second settings window: {shown}")
     # The other language of the two the skin speaks.
@@ -137,9 +138,10 @@ def background_colour_kept_after_restart(emulator, start):
     program, window, _ = e2e.keyboard_page(emulator, start)
     frame = opened(program, lambda: e2e.click(window, *kSkinButton), "the background chooser")
     time.sleep(0.3)
+    keep_picture(frame, "skin_frame_pictures.png")
     e2e.click(frame, *kColourPage)
     time.sleep(0.3)
-    keep_picture(frame, "skin_frame.png")
+    keep_picture(frame, "skin_frame_colours.png")
     e2e.click(frame, *kSecondColour)
     wait_until("the picked colour on the window",
                lambda: background_at(window) == kSecondColourRgb, kTimeout, interval=0.1)
