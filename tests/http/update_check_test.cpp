@@ -268,6 +268,7 @@ TEST_F(UpdateCheckTest, ClosingDuringAHangingRequestJoinsTheWorker) {
     loop::FakeLoop loop;
     CheckWindow window(loop);
     const UpdateServerConfig config = Config(server.BaseAddress("/slow"));
+    std::chrono::steady_clock::time_point closing;
     {
         UpdateCheck check(loop, window.Id(),
                           {config, {KeyboardRow(config, 0x0105)}, folder_ / "data", {}});
@@ -276,7 +277,10 @@ TEST_F(UpdateCheckTest, ClosingDuringAHangingRequestJoinsTheWorker) {
         for (int i = 0; i < 200 && server.Requests().empty(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ASSERT_EQ(server.Requests().size(), 1u);
+        closing = std::chrono::steady_clock::now();
     }
+    // The server stays silent for 30 s: only a stopped request ends sooner.
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(15));
     loop.RunPending();
     EXPECT_TRUE(window.rowsPosted.empty());
     EXPECT_FALSE(window.done.has_value());
