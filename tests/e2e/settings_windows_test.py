@@ -10,6 +10,7 @@ leave pictures of the windows there.
 
 import os
 import re
+import subprocess
 import sys
 import time
 
@@ -156,9 +157,51 @@ def background_colour_kept_after_restart(emulator, start):
                lambda: background_at(window) == kSecondColourRgb, kTimeout, interval=0.1)
 
 
+class UpdateServer:
+    """The local HTTPS update server of the http tier, set up in the
+    program's settings and offering newer firmware for the keyboard."""
+
+    def __init__(self):
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "http",
+                              "update_server.py")
+        e2e.require_tools("openssl")
+        directory = os.path.join(os.environ["HALVORN_E2E_WORKDIR"], "update-server")
+        self.process = subprocess.Popen(
+            [sys.executable, script, "e2e", "--dir", directory, "--config-home",
+             os.environ["XDG_CONFIG_HOME"]],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        line = self.process.stdout.readline()
+        if not line.startswith("port "):
+            self.stop()
+            raise Failure("the update server did not start")
+
+    def stop(self):
+        self.process.terminate()
+        self.process.wait(5)
+
+
+def keyboard_row_shows_the_newer_firmware(emulator, start):
+    server = UpdateServer()
+    try:
+        program, window, _ = e2e.keyboard_page(emulator, start)
+        since = time.monotonic()
+        settings = opened(program, lambda: e2e.click(window, *kSettingsButton),
+                          "the settings window")
+        # The emulated keyboard runs 0105; the server offers 0106.
+        program.wait_trace(r"settings: row KB V0105 V0106$", 3 * kTimeout, since)
+        program.wait_trace(r"settings: status 1$", 3 * kTimeout, since)
+        keep_picture(settings, "settings_window_updates.png")
+        e2e.click(settings, *kSettingsClose)
+        wait_until("the settings window to go", lambda: not e2e.mapped(settings), kTimeout)
+        main_window_answers(program, window)
+    finally:
+        server.stop()
+
+
 if __name__ == "__main__":
     e2e.main({
         "gear_opens_settings_and_switches_language": gear_opens_settings_and_switches_language,
         "about_shows_the_build_version": about_shows_the_build_version,
         "background_colour_kept_after_restart": background_colour_kept_after_restart,
+        "keyboard_row_shows_the_newer_firmware": keyboard_row_shows_the_newer_firmware,
     })
