@@ -219,7 +219,8 @@ TEST_F(AuxWindowsTest, TheAboutWindowShowsTheBuildsVersion) {
         // Only one, however often it is asked for.
         ChooseFromTrayMenu("about_menu");
         EXPECT_EQ(FramesOfClass("AboutWnd"), 1);
-        ASSERT_TRUE(ui::testing::Click(*shown.Window().PaintManager().FindControl("closebtn")));
+        // The desktop's close button ends this window only.
+        shown.Window().HandleMessage(ui::window_message::kClose, 0, 0);
     });
     ChooseFromTrayMenu("about_menu");
     EXPECT_EQ(label, context.Language().Text("software_rev_text") + std::string(kAppVersionText));
