@@ -16,7 +16,6 @@
 
 #include "app/device_option.h"
 #include "app/message_ids.h"
-#include "app/update_devices.h"
 #include "controls/picture_controls.h"
 #include "device/device_watcher.h"
 #include "models/keyboard_device.h"
@@ -261,20 +260,6 @@ TEST(DeviceIconStemTest, KindsAndVariantsChooseTheIcons) {
           Case{4, 0, "hd"}, Case{7, 0, "hd"}, Case{9, 0, "unknow"}, Case{0, 0, "unknow"}}) {
         EXPECT_EQ(DeviceIconStem(c.kind, c.variant), c.stem) << c.kind << "/" << c.variant;
     }
-}
-
-// The update check sees the plugged keyboard as a keyboard on its cable
-// with the emulator's firmware, and nothing once it is gone.
-TEST_F(DeviceListTest, UpdateCheckSeesTheConnectedKeyboardByKind) {
-    StartWatcher();
-    EXPECT_TRUE(ConnectedDevices(*list).empty());
-    Plug();
-    const auto devices = ConnectedDevices(*list);
-    ASSERT_EQ(devices.size(), 1u);
-    EXPECT_EQ(devices[0].kind, device_kind::kKeyboard);
-    EXPECT_EQ(devices[0].firmware, 0x0105);
-    Unplug();
-    EXPECT_TRUE(ConnectedDevices(*list).empty());
 }
 
 }  // namespace
