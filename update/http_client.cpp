@@ -139,7 +139,12 @@ long HttpClient::HttpRequest(std::string_view method, std::string_view url,
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(c, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
-    const std::string caFile = settings_.extraCaFile.string();
+    std::string caFile = settings_.extraCaFile.string();
+    std::error_code ignored;
+    if (!caFile.empty() && !std::filesystem::is_regular_file(caFile, ignored)) {
+        Trace("update: no authority file " + caFile + "; only the system's are trusted");
+        caFile.clear();
+    }
     if (!caFile.empty()) {
         // The extra authority is trusted besides the system's own store: the
         // bundle file gives way to it, the hashed folder of the store stays.

@@ -44,11 +44,12 @@ inline constexpr uint32_t kOther = 12004;
 
 struct HttpSettings {
     std::string userAgent = "WinHTTP Client/1.0";
-    long resolveTimeoutMs = 0;  // no limit of its own (the connect limit covers it)
     long connectTimeoutMs = 60000;
     long sendTimeoutMs = 30000;     // longest stall while sending
     long receiveTimeoutMs = 30000;  // longest stall while receiving
-    // An authority trusted besides the system's; empty for none.
+    // An authority trusted besides the system's; empty for none. A file that
+    // does not exist is left out (traced), so a stale setting does not refuse
+    // every server.
     std::filesystem::path extraCaFile;
 };
 

@@ -2,6 +2,7 @@
 
 #include <json/value.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -36,9 +37,21 @@ std::string MemberText(const Json::Value& reply, const char* name) {
     return {};
 }
 
-// Leading garbage gives 0, as the server's older clients read it.
+// The leading digits of `text` in `base`; anything else before them gives 0,
+// as the server's older clients read it. Too many digits saturate.
 uint64_t VersionNumber(const std::string& text, int base) {
-    return std::strtoull(text.c_str(), nullptr, base);
+    uint64_t value = 0;
+    for (char ch : text) {
+        int digit = -1;
+        if (ch >= '0' && ch <= '9') digit = ch - '0';
+        if (base == 16 && ch >= 'a' && ch <= 'f') digit = ch - 'a' + 10;
+        if (base == 16 && ch >= 'A' && ch <= 'F') digit = ch - 'A' + 10;
+        if (digit < 0) break;
+        const auto b = static_cast<uint64_t>(base);
+        if (value > (UINT64_MAX - static_cast<uint64_t>(digit)) / b) return UINT64_MAX;
+        value = value * b + static_cast<uint64_t>(digit);
+    }
+    return value;
 }
 
 bool ServerIsNewer(const UpdateRow& row, const std::string& version,
@@ -89,14 +102,21 @@ CheckResult InitialResult(const UpdateRow& row) {
 
 CheckResult CheckUpdate(HttpClient& client, const std::string& url, const UpdateRow& row,
                         const std::filesystem::path& updateFolder, std::stop_token stop) {
-    CheckResult result = InitialResult(row);
     const std::string body = RequestBody(row);
     std::vector<char> reply(kReplyBufferSize, '\0');
     const long got =
         client.HttpRequest("POST", url, std::as_bytes(std::span(body)), reply, std::move(stop));
-    if (got <= 0) {
+    return ReadReply(row, got, reply, updateFolder);
+}
+
+CheckResult ReadReply(const UpdateRow& row, long got, std::span<const char> reply,
+                      const std::filesystem::path& updateFolder) {
+    CheckResult result = InitialResult(row);
+    if (got <= 0 || static_cast<std::size_t>(got) > reply.size()) {
         const bool unreachable =
-            got < 0 || std::string_view(reply.data(), kNoLinkServer.size()) == kNoLinkServer;
+            got < 0 ||
+            std::string_view(reply.data(), std::min(reply.size(), kNoLinkServer.size())) ==
+                kNoLinkServer;
         result.outcome = unreachable ? RowOutcome::kUnreachable : RowOutcome::kBadReply;
         return result;
     }

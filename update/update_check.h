@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <span>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -35,6 +36,10 @@ CheckResult InitialResult(const UpdateRow& row);
 // (TempRoot/UpdateData); it is created when a usable name arrives.
 CheckResult CheckUpdate(HttpClient& client, const std::string& url, const UpdateRow& row,
                         const std::filesystem::path& updateFolder, std::stop_token stop = {});
+
+// What HttpRequest's result `got` and the reply buffer mean for `row`.
+CheckResult ReadReply(const UpdateRow& row, long got, std::span<const char> reply,
+                      const std::filesystem::path& updateFolder);
 
 // Messages the worker posts to the window (loop thread).
 namespace update_message {

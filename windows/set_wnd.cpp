@@ -39,7 +39,7 @@ struct StatusLook {
 constexpr StatusLook kStatusLooks[] = {
     {true, false, "GetUpdateInfoText"}, {false, true, "HaveUpdateInfoText"},
     {false, true, "NoUpdateInfoText"},  {false, true, "ISUpdateINGText"},
-    {false, true, "UpdateIsLastText"},  {false, false, "NoUpdateServerText"},
+    {false, true, "UpdateIsLastText"},  {false, false, "update_no_server_text"},
 };
 
 }  // namespace

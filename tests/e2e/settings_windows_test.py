@@ -10,7 +10,6 @@ leave pictures of the windows there.
 
 import os
 import re
-import subprocess
 import sys
 import time
 
@@ -157,33 +156,11 @@ def background_colour_kept_after_restart(emulator, start):
                lambda: background_at(window) == kSecondColourRgb, kTimeout, interval=0.1)
 
 
-class UpdateServer:
-    """The local HTTPS update server of the http tier, set up in the
-    program's settings and offering newer firmware for the keyboard."""
-
-    def __init__(self):
-        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "http",
-                              "update_server.py")
-        e2e.require_tools("openssl")
-        directory = os.path.join(os.environ["HALVORN_E2E_WORKDIR"], "update-server")
-        self.process = subprocess.Popen(
-            [sys.executable, script, "e2e", "--dir", directory, "--config-home",
-             os.environ["XDG_CONFIG_HOME"]],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        line = self.process.stdout.readline()
-        if not line.startswith("port "):
-            self.stop()
-            raise Failure("the update server did not start")
-
-    def stop(self):
-        self.process.terminate()
-        self.process.wait(5)
-
-
 def keyboard_row_shows_the_newer_firmware(emulator, start):
-    server = UpdateServer()
+    server = e2e.UpdateServer(os.environ["HALVORN_E2E_WORKDIR"])
     try:
-        program, window, _ = e2e.keyboard_page(emulator, start)
+        program, window, _ = e2e.keyboard_page(
+            emulator, lambda: start(e2e.UpdateServer.env()))
         since = time.monotonic()
         settings = opened(program, lambda: e2e.click(window, *kSettingsButton),
                           "the settings window")

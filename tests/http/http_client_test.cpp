@@ -84,7 +84,10 @@ TEST_F(HttpClientTest, UntrustedCertificatesAreRefusedAsNoServer) {
         const LocalUpdateServer* server;
         HttpSettings settings;
     };
-    for (const Case& c : {Case{&selfSigned, Trusting()}, Case{&testAuthority, HttpSettings{}}}) {
+    HttpSettings missingFile;
+    missingFile.extraCaFile = testing::TestCertificates() / "no-such-ca.pem";
+    for (const Case& c : {Case{&selfSigned, Trusting()}, Case{&testAuthority, HttpSettings{}},
+                          Case{&testAuthority, missingFile}}) {
         HttpClient client(c.settings);
         std::vector<char> reply(4096, '\0');
         EXPECT_EQ(client.HttpRequest("POST", c.server->UpdatesUrl(), Bytes("a=1"), reply), 0);

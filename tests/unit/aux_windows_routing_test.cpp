@@ -160,7 +160,7 @@ TEST_F(AuxWindowsTest, WithoutAnUpdateServerTheSettingsWindowSaysSo) {
         settings.CloseForExit();
     });
     Click("setbtn");
-    EXPECT_EQ(status, context.Language().Text("NoUpdateServerText"));
+    EXPECT_EQ(status, context.Language().Text("update_no_server_text"));
 }
 
 TEST_F(AuxWindowsTest, ALanguageChosenInTheSettingsWindowReachesEveryWindowAtOnce) {

@@ -238,7 +238,7 @@ TEST_F(SetWndTest, WithoutAnUpdateServerItSaysSoAndAsksNothing) {
     loop.RunPendingWithin(20ms);
     EXPECT_EQ(window->Status(), Status::kNoServer);
     EXPECT_EQ(Control("Update_Status_text").GetText(),
-              context.Language().Text("NoUpdateServerText"));
+              context.Language().Text("update_no_server_text"));
     EXPECT_EQ(window->RowCount(), 0);
     EXPECT_EQ(asked.asked, 0);
     EXPECT_FALSE(Control("update_status_ring").IsVisible());
