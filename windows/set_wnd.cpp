@@ -250,6 +250,8 @@ void CSetWnd::OfferUpdate() {
         button->SetEnabled(ticked);
         button->SetVisible(ticked);
     }
+    // Without anything to update the status line takes the whole width.
+    if (ui::CControlUI* tabs = PaintManager().FindControl(kUpdateTabs)) tabs->SetVisible(ticked);
 }
 
 void CSetWnd::SetCheckStatus(CheckStatus status) {

@@ -191,6 +191,8 @@ TEST_F(SetWndTest, NewerFirmwareIsTickedAndTickingTogglesTheUpdateButton) {
     ASSERT_TRUE(ui::testing::Click(*tick));
     EXPECT_FALSE(row.IsTicked());
     EXPECT_FALSE(update.IsEnabled() || update.IsVisible());
+    EXPECT_FALSE(Control("get_update_tab_layout").IsVisible());
+    window->PaintManager().Layout();
     ASSERT_TRUE(ui::testing::Click(*tick));
     EXPECT_TRUE(update.IsEnabled() && update.IsVisible());
     // Update, then download: the row waits for its download.
