@@ -119,19 +119,23 @@ def gear_opens_settings_and_switches_language(emulator, start):
 
 def about_shows_the_build_version(emulator, start):
     program, window, _ = e2e.keyboard_page(emulator, start)
-    since = time.monotonic()
-    before = e2e.visible_windows(program.pid)
-    from_tray_menu(program, 3)
-    about = wait_until("the about window", lambda: e2e.new_windows(program.pid, before),
-                       kTimeout)[0]
     version = project_version()
-    program.wait_trace(rf"about: shows .*V{re.escape(version)}$", kTimeout, since)
-    keep_picture(about, "about_window.png")
-    e2e.run("xdotool", "key", "Escape")
-    wait_until("the about window to go", lambda: not e2e.mapped(about), kTimeout)
-    if not program.running():
-        raise Failure("closing the about window ended the program")
-    main_window_answers(program, window)
+    # Closed with Escape, then by the desktop (the window manager's close
+    # key): each time only the about window goes.
+    for close in (("Escape",), ("alt+F4",)):
+        since = time.monotonic()
+        before = e2e.visible_windows(program.pid)
+        from_tray_menu(program, 3)
+        about = wait_until("the about window", lambda: e2e.new_windows(program.pid, before),
+                           kTimeout)[0]
+        program.wait_trace(rf"about: shows .*V{re.escape(version)}$", kTimeout, since)
+        keep_picture(about, "about_window.png")
+        e2e.run("xdotool", "key", *close)
+        wait_until("the about window to go", lambda: not e2e.mapped(about), kTimeout)
+        time.sleep(0.3)
+        if not program.running():
+            raise Failure(f"closing the about window with {close[0]} ended the program")
+        main_window_answers(program, window)
 
 
 def background_colour_kept_after_restart(emulator, start):
