@@ -108,6 +108,30 @@ TEST_F(HttpClientTest, ServerDownLeavesNoLinkServer) {
     EXPECT_EQ(std::string(reply.data()), kNoLinkServer);
 }
 
+// Proxies come from the environment: with a proxy that is down, the request
+// goes nowhere, and no_proxy sends it straight to the server again.
+TEST_F(HttpClientTest, ProxyOfTheEnvironmentIsUsed) {
+    LocalUpdateServer server;
+    HALVORN_REQUIRE_UPDATE_SERVER(server);
+    const std::string proxy = "http://127.0.0.1:" + std::to_string(testing::ClosedPort());
+    setenv("https_proxy", proxy.c_str(), 1);
+    unsetenv("no_proxy");
+    unsetenv("NO_PROXY");
+    HttpClient client(Trusting());
+    std::vector<char> reply(4096, '\0');
+    const long throughProxy = client.HttpRequest("POST", server.UpdatesUrl(), Bytes("a=1"), reply);
+    const uint32_t proxyError = client.HttpLastError();
+    testing::BypassProxiesForLoopback();
+    std::fill(reply.begin(), reply.end(), '\0');
+    const long direct = client.HttpRequest("POST", server.UpdatesUrl(), Bytes("a=1"), reply);
+    unsetenv("https_proxy");
+
+    EXPECT_EQ(throughProxy, 0);
+    EXPECT_EQ(proxyError, http_error::kCannotConnect);
+    EXPECT_GT(direct, 0);
+    EXPECT_EQ(server.Requests().size(), 1u);
+}
+
 // A status other than 2xx is a failure: its body is not handed on as a reply.
 TEST_F(HttpClientTest, ErrorStatusIsAFailureAndItsBodyIsDropped) {
     LocalUpdateServer server;

@@ -9,12 +9,14 @@
 #include <json/value.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -95,10 +97,13 @@ public:
     explicit LocalUpdateServer(const std::string& certName = "server",
                                const std::vector<std::string>& offers = {}) {
         const std::filesystem::path& certs = TestCertificates();
-        record_ = certs / ("requests-" + std::to_string(getpid()) + "-" +
-                           std::to_string(counter_++) + ".jsonl");
+        record_ = certs / ("requests-" + std::to_string(getpid()) + "-" + std::to_string(counter_) +
+                           ".jsonl");
+        log_ = record_;
+        log_.replace_extension(".log");
+        ++counter_;
         int out[2];
-        if (certs.empty() || pipe(out) != 0) return;
+        if (certs.empty() || pipe2(out, O_CLOEXEC) != 0) return;
         std::vector<std::string> args = {Python(),
                                          UpdateServerScript().string(),
                                          "serve",
@@ -112,14 +117,17 @@ public:
             args.push_back("--offer");
             args.push_back(offer);
         }
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
         pid_ = fork();
         if (pid_ == 0) {
+            // The server ends with the test, even one that crashed, and holds
+            // none of the test's own output open (the test runner waits for it).
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            const int log = open(log_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+            if (log >= 0) dup2(log, STDERR_FILENO);
             dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            close(out[1]);
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
             execvp(argv[0], argv.data());
             _exit(127);
         }
@@ -135,6 +143,10 @@ public:
         }
         close(out[0]);
         if (line.rfind("port ", 0) == 0) port_ = std::atoi(line.c_str() + 5);
+        if (port_ == 0) {
+            std::ifstream in(log_);
+            std::cerr << "update server failed to start:\n" << in.rdbuf() << "\n";
+        }
     }
 
     ~LocalUpdateServer() { Stop(); }
@@ -182,6 +194,7 @@ private:
     pid_t pid_ = -1;
     int port_ = 0;
     std::filesystem::path record_;
+    std::filesystem::path log_;  // the server's error output
 };
 
 // A loopback port where nothing listens: one a server has just left.
