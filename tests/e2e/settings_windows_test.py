@@ -110,6 +110,7 @@ def gear_opens_settings_and_switches_language(emulator, start):
     tabs_after = e2e.Picture(e2e.snapshot(window)).region(600, 145, 980, 175)
     if tabs_after == tabs_before:
         raise Failure("the main window's tab texts did not change with the language")
+    keep_picture(settings, "settings_window_other_language.png")
     e2e.click(settings, *kSettingsClose)
     wait_until("the settings window to go", lambda: not e2e.mapped(settings), kTimeout)
     if not program.running():
