@@ -25,6 +25,8 @@
 
 #include "app/main_wnd.h"
 #include "app/message_ids.h"
+#include "app/server_update_check.h"
+#include "controls/chart_controls.h"
 #include "controls/picture_controls.h"
 #include "device/device_identifiers.h"
 #include "panels/register_panels.h"
@@ -179,6 +181,7 @@ int Run(int argc, char** argv) {
     }
     RegisterPictureControls(context.Factory());
     RegisterPanelControls(context.Factory());
+    RegisterChartControls(context.Factory());
 
     // The system's devices, or a running halvorn-vdev's.
     const hid::OpenedBackend devices = hid::OpenBackend(std::getenv("HALVORN_VDEV"));
@@ -223,6 +226,14 @@ int Run(int argc, char** argv) {
                             .startInTray = options.tray,
                             .startAtLogin = &startAtLogin,
                             .companion = companion.get(),
+                            .updateCheck =
+                                [&](const std::vector<ConnectedFirmware>& devices) {
+                                    return MakeServerUpdateCheck(
+                                        {.settingsFile = SettingsFile::DefaultPath(folders),
+                                         .dataRoot = dataRoot,
+                                         .tempRoot = TempRoot(folders)},
+                                        devices);
+                                },
                         });
         if (!window.Create(nullptr, kProgramName)) {
             std::fprintf(stderr, "halvorn-device: the main window cannot be made: %s\n",

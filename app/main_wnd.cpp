@@ -13,6 +13,7 @@
 #include "app/composite_layouts.h"
 #include "app/message_ids.h"
 #include "app/music_link.h"
+#include "app/skin_frame.h"
 #include "device/supported_interfaces.h"
 #include "models/keyboard_device.h"
 #include "panels/capture/device_hook.h"
@@ -27,6 +28,7 @@
 #include "platform/trace/trace.h"
 #include "profile/file_damage.h"
 #include "windows/msg_wnd.h"
+#include "windows/set_wnd.h"
 
 namespace halvorn {
 namespace {
@@ -90,6 +92,7 @@ void CMainWnd::OnWindowInit() {
     if (devices_) return;  // once per window
     if (env_.ipc != nullptr) env_.ipc->NotifyLightOwner(1, 1);
     SetLanguage(ReadLanguageSetting());
+    RestoreSkin();
     ShowLightControlStatus();
     screen_ = System().ScreenSize(Frame());  // the pages' lighting panels take it
     devices_ = std::make_unique<DeviceList>(DeviceListEnvironment{
@@ -137,9 +140,9 @@ void CMainWnd::OnClick(ui::TNotifyUI& msg) {
     } else if (OnChromeClick(name)) {
         return;
     } else if (name == "setbtn") {
-        // The settings window joins here.
+        OpenSettings(false);
     } else if (name == "skinbtn") {
-        // The skin frame joins here.
+        OpenSkinFrame();
     }
 }
 
@@ -163,7 +166,11 @@ intptr_t CMainWnd::HandleCustomMessage(uint32_t message, uintptr_t wParam, intpt
         BringToFront();
         return 0;
     }
-    if (message == registered.settingsRelay) return 0;  // no settings window open
+    if (message == registered.settingsRelay) {
+        // For the row being updated; dropped while no settings window is open.
+        if (setWnd_ != nullptr) setWnd_->OnUpdateReport(wParam, lParam);
+        return 0;
+    }
     if (message == registered.lightOwnerRequest) {
         if (wParam == 1) SetLightControlOn(lParam != 0);
         return 0;
@@ -247,8 +254,15 @@ bool CMainWnd::RouteWhileAwake(uint32_t message, uintptr_t wParam, intptr_t lPar
         case message::kDeviceProfileChanged:
         case message::kPowerRead:
         case message::kReserved3330:
-        case message::kShowSettings:  // the settings window joins here
+            return true;
+        case message::kShowSettings:
+            OpenSettings(true);
+            return true;
         case message::kUpdateSeen:
+            ClearUpdateBadge();
+            return true;
+        case message::kSkinFallback:
+            Inform("skin_image_unreadable_text", std::nullopt);
             return true;
         case message::kHookControl:
             OnHookControl(wParam);
@@ -327,6 +341,7 @@ void CMainWnd::BringToFront() {
     SetTimer(kRaiseTimer, kRaiseMs);
     PaintManager().Invalidate();
     QueueDamageNotice();
+    if (std::exchange(skinFallbackPending_, false)) PostMessage(message::kSkinFallback);
 }
 
 int CMainWnd::UiDpiFor(ui::Size screen) {
@@ -434,15 +449,16 @@ void CMainWnd::OnMenuClick(const ui::MenuCmd& command) {
     } else if (command.name == "showwnd_menu") {
         BringToFront();
     } else if (command.name == "setwnd_menu") {
-        // The settings window joins here.
+        OpenSettings(true);
     } else if (command.name == "about_menu") {
-        // The about window joins here.
+        OpenAbout();
     }
 }
 
 void CMainWnd::EndApp() {
     if (ending_) return;
     ending_ = true;
+    CloseSecondaryWindows();
     tray_.reset();
     Close(0);  // destroy: the threads stop and the loop ends
 }
@@ -542,11 +558,13 @@ void CMainWnd::SetLanguage(int index) {
         return;
     }
     languageIndex_ = index;
+    Trace("language " + entry["Language_name"].asString());
     if (!env_.settingsFile.empty() && entry["Language_ID"].isInt()) {
         SettingsFile(env_.settingsFile).SetLanguage(entry["Language_ID"].asInt());
     }
     ReloadPageTexts();
     PaintManager().Invalidate();
+    TellSecondaryWindows(message::kSetLanguage, 0);
 }
 
 bool CMainWnd::Confirm(std::string_view textId) {

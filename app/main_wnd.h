@@ -24,6 +24,7 @@
 
 #include "app/device_list.h"
 #include "app/lighting_sync.h"
+#include "app/skin_choice.h"
 #include "device/device_watcher.h"
 #include "panels/prompts.h"
 #include "platform/hid/backend.h"
@@ -33,6 +34,7 @@
 #include "platform/ui/menu.h"
 #include "platform/ui/tray_icon.h"
 #include "platform/ui/window.h"
+#include "windows/update_source.h"
 
 namespace halvorn {
 
@@ -44,7 +46,10 @@ namespace audio {
 class ICompanionProcess;
 }
 
+class CAboutWnd;
 class CDeviceHook;
+class CSetWnd;
+class CSkinFrame;
 class CDeviceProfileUI;
 class CKeySetControlUI;
 class CMacroControlUI;
@@ -69,6 +74,8 @@ struct MainWndEnvironment {
     StartAtLogin* startAtLogin = nullptr;
     // The audio companion, run while a music effect is in use; none: never.
     audio::ICompanionProcess* companion = nullptr;
+    // The update check for the settings window; none: no update server.
+    UpdateCheckFactory updateCheck = {};
 };
 
 class CMainWnd : public ui::WindowImplBase, private IPrompts {
@@ -147,6 +154,11 @@ public:
 
     DeviceList* Devices() const { return devices_.get(); }
     MusicLink* Music() const { return music_.get(); }
+    // The open settings and about windows, if any.
+    CSetWnd* SettingsWindow() const { return setWnd_; }
+    CAboutWnd* AboutWindow() const { return aboutWnd_; }
+    CSkinFrame* SkinFrame() const { return skinFrame_.get(); }
+    const SkinChoice& Skin() const { return skin_; }
     DeviceWatcher& Watcher() { return watcher_; }
     ui::ITrayIcon* TrayIcon() const { return tray_.get(); }
     ui::CMenuWnd* TrayMenu() const { return trayMenu_.get(); }
@@ -218,6 +230,19 @@ private:
     bool RouteMusicNotify(ui::TNotifyUI& msg);
     void RouteMusicCopy(const ipc::CopyData& copy);
     void UpdateMusicCompanion();
+    // aux_windows.cpp: the settings and about windows and the skin frame.
+    void OpenSettings(bool centred);
+    void OpenAbout();
+    void OpenSkinFrame();
+    std::vector<ConnectedFirmware> ConnectedFirmwares() const;
+    // Shows `choice` on the root and keeps it in main.ini; a picture that
+    // cannot be read gives the skin's own background and a message.
+    void ApplySkin(const SkinChoice& choice);
+    void RestoreSkin();
+    bool ShowSkin(const SkinChoice& choice);
+    void TellSecondaryWindows(uint32_t message, uintptr_t wParam);
+    void CloseSecondaryWindows();
+    void ClearUpdateBadge();
 
     MainWndEnvironment env_;
     DeviceWatcher watcher_;
@@ -245,6 +270,14 @@ private:
     // replayed on resume, since the watcher reports each change only once.
     std::vector<std::pair<uint32_t, std::size_t>> heldDeviceChanges_;
     bool showingDamage_ = false;
+    CSetWnd* setWnd_ = nullptr;      // while its modal run lasts
+    CAboutWnd* aboutWnd_ = nullptr;  // while its modal run lasts
+    std::unique_ptr<CSkinFrame> skinFrame_;
+    SkinChoice skin_;
+    // The root's own background, which the skin's default means.
+    ui::Color rootBkColor_ = 0;
+    std::string rootBkImage_;
+    bool skinFallbackPending_ = false;  // told once the window shows
     bool shutDown_ = false;
     bool ending_ = false;
 };

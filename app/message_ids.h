@@ -73,6 +73,8 @@ inline constexpr uint32_t kHookControl = kUser + 30;  // 1054: 1 install, 0 remo
 inline constexpr uint32_t kMenuClick = kUser + 121;   // 1145: chosen menu item record
 inline constexpr uint32_t kDpiTrace = kUser + 200;    // 1224: trace only
 inline constexpr uint32_t kFileDamage = kUser + 201;  // 1225: tell of damaged files, posted
+inline constexpr uint32_t kSkinFallback =
+    kUser + 202;  // 1226: the stored background was unreadable
 inline constexpr uint32_t kShowProgress = 3072;
 inline constexpr uint32_t kSetLanguage = 3089;  // language index / 0
 inline constexpr uint32_t kDeviceArrived = watcher_message::kDeviceArrived;

@@ -53,6 +53,15 @@ public:
         FillRoundRect(glow, {bar, bar}, color);
         DrawBorder(key, 1, color, round);
     }
+    // A pie slice of the ellipse inside `rect`: `startDeg` and `sweepDeg` in
+    // degrees, clockwise on the screen from the positive x axis (90 is the
+    // bottom); a sweep of 360 or more is the whole ellipse. Charts ask for
+    // smooth edges, the ring for hard ones. Nothing by default: a canvas
+    // without shapes shows no charts.
+    virtual void FillPie(const Rect& rect, double startDeg, double sweepDeg, Color color,
+                         bool antialias) {
+        (void)rect, (void)startDeg, (void)sweepDeg, (void)color, (void)antialias;
+    }
     // An image string with "dest" and "source" already resolved against
     // `rect`; false when the image file cannot be loaded.
     virtual bool DrawImage(const Rect& rect, const ImageSpec& image) = 0;

@@ -575,3 +575,55 @@ class SoundServer:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+
+
+class UpdateServer:
+    """The local HTTPS update server (tests/http/update_server.py) under a test
+    authority of its own: it offers newer firmware (0106) for the emulated
+    keyboard (0105) by default, and writes the "UpdateServer" setting of the
+    program's settings.json so that the program asks it and trusts its
+    authority. Start it before the program; pass env() to the program so that
+    a proxy of the environment is not asked for the loopback address."""
+
+    SCRIPT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "http",
+                          "update_server.py")
+
+    def __init__(self, directory, offers=()):
+        require_tools("openssl")
+        config_home = os.environ.get("XDG_CONFIG_HOME")
+        if not config_home:
+            raise Skip("not inside scripts/e2e-session (no XDG_CONFIG_HOME)")
+        self.directory = os.path.join(directory, "update-server")
+        self.record = os.path.join(self.directory, "requests.jsonl")
+        os.makedirs(self.directory, exist_ok=True)
+        args = [sys.executable, self.SCRIPT, "e2e", "--dir", self.directory,
+                "--config-home", config_home, "--record", self.record]
+        for offer in offers:
+            args += ["--offer", offer]
+        self.process = subprocess.Popen(args, stdout=subprocess.PIPE, text=True)
+        line = self.process.stdout.readline()
+        if not line.startswith("port "):
+            self.stop()
+            raise Failure(f"the update server did not start: {line!r}")
+        self.port = int(line.split()[1])
+
+    @staticmethod
+    def env():
+        return {"no_proxy": "127.0.0.1,localhost", "NO_PROXY": "127.0.0.1,localhost"}
+
+    def requests(self):
+        """The requests it got: method, path, headers and body (bytes)."""
+        if not os.path.exists(self.record):
+            return []
+        with open(self.record) as f:
+            return [dict(r, body=bytes.fromhex(r["body"])) for r in map(json.loads, f)]
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.process.stdout.close()

@@ -383,3 +383,27 @@ TEST_F(QtCanvasTest, ALitKeyLooksAsItsBarAndRimPaintedApart) {
 
 }  // namespace
 }  // namespace halvorn::ui
+
+namespace halvorn::ui {
+namespace {
+
+// Angles go clockwise on the screen from the right: a slice from 90 (the
+// bottom) sweeping 90 fills the lower left quarter only.
+TEST_F(QtCanvasTest, PieSlicesGoClockwiseFromTheRight) {
+    canvas_->FillPie({0, 0, 60, 60}, 90, 90, kRed, false);
+    EXPECT_EQ(At(15, 45), kRed);   // lower left
+    EXPECT_EQ(At(45, 45), kNone);  // lower right
+    EXPECT_EQ(At(15, 15), kNone);  // upper left
+    EXPECT_EQ(At(45, 15), kNone);  // upper right
+}
+
+TEST_F(QtCanvasTest, AFullTurnIsTheWholeDiscAndNoSweepIsNothing) {
+    canvas_->FillPie({0, 0, 60, 60}, 0, 0, kGreen, false);
+    canvas_->FillPie({10, 10, 50, 50}, 30, 360, kBlue, false);
+    EXPECT_EQ(At(30, 30), kBlue);
+    EXPECT_EQ(At(12, 30), kBlue);
+    EXPECT_EQ(At(2, 2), kNone);
+}
+
+}  // namespace
+}  // namespace halvorn::ui

@@ -46,7 +46,18 @@ public:
 };
 
 struct DrawCall {
-    enum class Kind { Fill, FillRound, Gradient, Border, Line, Image, Text, PushClip, PopClip };
+    enum class Kind {
+        Fill,
+        FillRound,
+        Gradient,
+        Border,
+        Line,
+        Image,
+        Text,
+        PushClip,
+        PopClip,
+        Pie
+    };
     Kind kind = Kind::Fill;
     Rect rect{};
     Color color = 0;
@@ -56,6 +67,9 @@ struct DrawCall {
     FontSpec font{};
     unsigned align = 0;
     int width = 0;
+    double start = 0;  // a pie's angles
+    double sweep = 0;
+    bool antialias = false;
 };
 
 // Records every call; text measures 1/2 of the font size per code point
@@ -102,6 +116,15 @@ public:
         int points = 0;
         for (unsigned char c : utf8) points += (c & 0xC0) != 0x80;
         return {points * font.size / 2, font.size};
+    }
+    void FillPie(const Rect& rect, double startDeg, double sweepDeg, Color color,
+                 bool antialias) override {
+        calls.push_back({.kind = DrawCall::Kind::Pie,
+                         .rect = rect,
+                         .color = color,
+                         .start = startDeg,
+                         .sweep = sweepDeg,
+                         .antialias = antialias});
     }
     void PushClip(const Rect& rect) override {
         calls.push_back({.kind = DrawCall::Kind::PushClip, .rect = rect});

@@ -160,6 +160,23 @@ void QtCanvas::DrawLine(Point from, Point to, int width, Color color) {
     painter_.restore();
 }
 
+void QtCanvas::FillPie(const Rect& rect, double startDeg, double sweepDeg, Color color,
+                       bool antialias) {
+    if (rect.Empty() || Invisible(color) || sweepDeg == 0) return;
+    painter_.save();
+    painter_.setRenderHint(QPainter::Antialiasing, antialias);
+    painter_.setPen(Qt::NoPen);
+    painter_.setBrush(QColor::fromRgba(color));
+    if (std::abs(sweepDeg) >= 360) {
+        painter_.drawEllipse(ToQRect(rect));
+    } else {
+        // Qt counts anticlockwise in sixteenths of a degree.
+        painter_.drawPie(ToQRect(rect), static_cast<int>(std::lround(-startDeg * 16)),
+                         static_cast<int>(std::lround(-sweepDeg * 16)));
+    }
+    painter_.restore();
+}
+
 bool QtCanvas::DrawImage(const Rect& rect, const ImageSpec& imageSpec) {
     if (imageSpec.file.empty()) return false;
     const std::filesystem::path file = context_.SkinPath(imageSpec.file);

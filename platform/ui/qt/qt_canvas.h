@@ -34,6 +34,8 @@ public:
     void DrawBorder(const Rect& rect, int width, Color color, Size round) override;
     void DrawKeyLight(const Rect& key, int bar, Size round, Color color) override;
     void DrawLine(Point from, Point to, int width, Color color) override;
+    void FillPie(const Rect& rect, double startDeg, double sweepDeg, Color color,
+                 bool antialias) override;
     bool DrawImage(const Rect& rect, const ImageSpec& image) override;
     void DrawText(const Rect& rect, std::string_view utf8, const FontSpec& font, Color color,
                   unsigned align) override;
