@@ -54,6 +54,7 @@ void CMainWnd::OpenSettings(bool centred) {
         .languageConfig = env_.defaultData / "Language.config",
         .languageIndex = languageIndex_,
         .check = env_.updateCheck ? env_.updateCheck(ConnectedFirmwares()) : nullptr,
+        .startAtLogin = env_.startAtLogin,
     };
     CSetWnd window(std::move(env));
     if (!window.Create(this, "setwnd")) {

@@ -29,6 +29,8 @@ constexpr std::string_view kStatusImage = "update_status_image";
 constexpr std::string_view kUpdateButton = "update_fw_and_ap";
 constexpr std::string_view kUpdateTabs = "get_update_tab_layout";
 constexpr std::string_view kTick = "check_name_select";
+constexpr std::string_view kStartAtLoginRow = "start_at_login_row";
+constexpr std::string_view kStartAtLoginCheck = "start_at_login_check";
 
 struct StatusLook {
     bool ring;
@@ -74,6 +76,8 @@ CSetWnd::CSetWnd(SetWndEnv env)
         }
     });
     Pump().On(nt::kSelectChanged, kTick, [this](TNotifyUI&) { OfferUpdate(); });
+    Pump().On(nt::kSelectChanged, kStartAtLoginCheck,
+              [this](TNotifyUI& msg) { SetStartAtLogin(msg.wParam != 0); });
     Pump().On(nt::kItemSelect, kLanguages, [this](TNotifyUI& msg) {
         env_.languageIndex = static_cast<int>(msg.wParam);
         Loop().Send(env_.mainWindow, kSetLanguageMessage,
@@ -94,6 +98,7 @@ void CSetWnd::InitWindow() {
 void CSetWnd::Notify(ui::TNotifyUI& msg) {
     if (msg.type == ui::notify_type::kWindowInit) {
         FillLanguages();
+        ShowStartAtLogin();
         StartCheck();
     }
     WindowImplBase::Notify(msg);
@@ -121,6 +126,24 @@ void CSetWnd::FillLanguages() {
         combo->Add(std::move(item));
     }
     combo->SelectItem(env_.languageIndex, false);
+}
+
+void CSetWnd::ShowStartAtLogin() {
+    if (env_.startAtLogin == nullptr) return;
+    if (auto* row = PaintManager().FindControl(kStartAtLoginRow)) row->SetVisible(true);
+    if (auto* check =
+            dynamic_cast<ui::CCheckBoxUI*>(PaintManager().FindControl(kStartAtLoginCheck))) {
+        check->SetCheck(env_.startAtLogin->IsOn(), false);
+    }
+}
+
+void CSetWnd::SetStartAtLogin(bool on) {
+    if (env_.startAtLogin == nullptr || env_.startAtLogin->Set(on)) return;
+    // Not written or not removed: the switch shows what the desktop will do.
+    if (auto* check =
+            dynamic_cast<ui::CCheckBoxUI*>(PaintManager().FindControl(kStartAtLoginCheck))) {
+        check->SetCheck(env_.startAtLogin->IsOn(), false);
+    }
 }
 
 void CSetWnd::StartCheck() {

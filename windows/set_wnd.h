@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/loop/message_loop.h"
+#include "platform/settings/start_at_login.h"
 #include "platform/ui/ui_context.h"
 #include "platform/ui/window.h"
 #include "windows/update_source.h"
@@ -37,7 +38,8 @@ struct SetWndEnv {
     loop::TargetId mainWindow = 0;         // language changes and the badge go here
     std::filesystem::path languageConfig;  // "Language.config"
     int languageIndex = 0;
-    std::unique_ptr<IUpdateCheck> check;  // none: no update server configured
+    std::unique_ptr<IUpdateCheck> check;   // none: no update server configured
+    StartAtLogin* startAtLogin = nullptr;  // none: no start-at-login switch
 };
 
 class CSetWnd : public ui::WindowImplBase {
@@ -89,6 +91,8 @@ public:
 
 private:
     void FillLanguages();
+    void ShowStartAtLogin();
+    void SetStartAtLogin(bool on);
     void StartCheck();
     void ShowRow(std::size_t index, const UpdateRowInfo& info);
     void OnRowChecked(std::size_t index);

@@ -25,6 +25,7 @@ kSettingsButton = (894, 26)
 # The settings window (630 x 500): its close button and language list.
 kSettingsClose = (608, 23)
 kLanguageCombo = (347, 104)
+kStartAtLogin = (246, 146)  # the tick of the start-at-login switch
 # The background chooser (300 x 236): its colour page and second colour.
 kColourPage = (153, 25)
 kSecondColour = (74, 68)
@@ -118,6 +119,29 @@ def gear_opens_settings_and_switches_language(emulator, start):
     main_window_answers(program, window)
 
 
+def start_at_login_switch_writes_and_removes_the_entry(emulator, start):
+    entry = os.path.join(os.environ["XDG_CONFIG_HOME"], "autostart", "halvorn-device.desktop")
+    program, window, _ = e2e.keyboard_page(emulator, start)
+    # A program run from a build tree writes no entry by itself.
+    if os.path.exists(entry):
+        raise Failure(f"{entry} was written without the switch")
+    settings = opened(program, lambda: e2e.click(window, *kSettingsButton),
+                      "the settings window")
+    time.sleep(0.3)
+    e2e.click(settings, *kStartAtLogin)
+    wait_until("the autostart entry", lambda: os.path.exists(entry), kTimeout)
+    with open(entry, encoding="utf-8") as f:
+        text = f.read()
+    if "--tray" not in text or "Exec=" not in text:
+        raise Failure(f"the entry does not start the program in the tray:\n{text}")
+    keep_picture(settings, "settings_window_start_at_login.png")
+    e2e.click(settings, *kStartAtLogin)
+    wait_until("the autostart entry to go", lambda: not os.path.exists(entry), kTimeout)
+    e2e.click(settings, *kSettingsClose)
+    wait_until("the settings window to go", lambda: not e2e.mapped(settings), kTimeout)
+    main_window_answers(program, window)
+
+
 def about_shows_the_build_version(emulator, start):
     program, window, _ = e2e.keyboard_page(emulator, start)
     version = project_version()
@@ -183,6 +207,8 @@ def keyboard_row_shows_the_newer_firmware(emulator, start):
 if __name__ == "__main__":
     e2e.main({
         "gear_opens_settings_and_switches_language": gear_opens_settings_and_switches_language,
+        "start_at_login_switch_writes_and_removes_the_entry":
+            start_at_login_switch_writes_and_removes_the_entry,
         "about_shows_the_build_version": about_shows_the_build_version,
         "background_colour_kept_after_restart": background_colour_kept_after_restart,
         "keyboard_row_shows_the_newer_firmware": keyboard_row_shows_the_newer_firmware,

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,6 +21,7 @@
 #include "controls/chart_controls.h"
 #include "platform/loop/fake_loop.h"
 #include "platform/ui/controls/combo.h"
+#include "platform/ui/controls/option.h"
 #include "platform/ui/headless_window_system.h"
 #include "tests/support/source_tree.h"
 #include "tests/support/ui_actions.h"
@@ -111,7 +115,8 @@ protected:
         loop.RemoveTarget(mainId);
     }
 
-    void Open(std::unique_ptr<IUpdateCheck> check, int language = 1) {
+    void Open(std::unique_ptr<IUpdateCheck> check, int language = 1,
+              StartAtLogin* startAtLogin = nullptr) {
         window = std::make_unique<CSetWnd>(SetWndEnv{
             .context = context,
             .loop = loop,
@@ -120,6 +125,7 @@ protected:
             .languageConfig = testing::ShippedDefaultData() / "Language.config",
             .languageIndex = language,
             .check = std::move(check),
+            .startAtLogin = startAtLogin,
         });
         ASSERT_TRUE(window->Create(nullptr, "setwnd")) << window->CreateError();
         window->ShowWindow(true);
@@ -248,6 +254,37 @@ TEST_F(SetWndTest, WithoutAnUpdateServerItSaysSoAndAsksNothing) {
     window.reset();
     Open(nullptr);  // no check at all: the same
     EXPECT_EQ(window->Status(), Status::kNoServer);
+}
+
+TEST_F(SetWndTest, TheStartAtLoginSwitchShowsAndSetsTheAutostartEntry) {
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "halvorn-setwnd-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const fs::path dir = pattern;
+    FolderEnvironment folders;
+    folders.home = "/nowhere";
+    folders.xdgConfigHome = dir.string();
+    const fs::path entry = AutostartEntryPath(folders);
+    StartAtLogin login(entry, SettingsFile(SettingsFile::DefaultPath(folders)),
+                       "/usr/bin/halvorn-device");
+    ASSERT_TRUE(login.ApplyDefault());
+
+    Open(nullptr, 1, &login);
+    window->PaintManager().Layout();  // the row shown at start takes its place
+    EXPECT_TRUE(Control("start_at_login_row").IsVisible());
+    auto& check = dynamic_cast<ui::CCheckBoxUI&>(Control("start_at_login_check"));
+    EXPECT_TRUE(check.GetCheck());
+    ASSERT_TRUE(ui::testing::Click(check));
+    EXPECT_FALSE(check.GetCheck());
+    EXPECT_FALSE(fs::exists(entry));
+    ASSERT_TRUE(ui::testing::Click(check));
+    EXPECT_TRUE(fs::exists(entry));
+
+    // Without the switch's state the row stays hidden.
+    window.reset();
+    Open(nullptr);
+    EXPECT_FALSE(Control("start_at_login_row").IsVisible());
+    fs::remove_all(dir);
 }
 
 TEST_F(SetWndTest, ChoosingALanguageTellsTheMainWindowWithItsIndex) {
