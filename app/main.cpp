@@ -23,6 +23,7 @@
 #include "app/main_wnd.h"
 #include "app/message_ids.h"
 #include "controls/picture_controls.h"
+#include "device/device_identifiers.h"
 #include "panels/register_panels.h"
 #include "platform/fs/data_folders.h"
 #include "platform/fs/unique_fd.h"
@@ -116,6 +117,10 @@ int Run(int argc, char** argv) {
     const FolderEnvironment folders = FolderEnvironment::FromProcess();
     const std::filesystem::path dataRoot = UserDataRoot(folders);
     if (!dataRoot.empty()) CreateFolder(dataRoot);
+    // The identifiers of the kinds the table leaves without, before the
+    // watcher reads the table.
+    const std::filesystem::path defaultData = FindDefaultDataFolder();
+    InstallDeviceIdentifiers(LoadDeviceIdentifiers(defaultData, ConfigRoot(folders)));
 
     loop::QtMessageLoop loop;
     ui::QtWindowSystem system;
@@ -128,7 +133,7 @@ int Run(int argc, char** argv) {
                         MainWndEnvironment{
                             .backend = *devices.backend,
                             .dataRoot = dataRoot,
-                            .defaultData = FindDefaultDataFolder(),
+                            .defaultData = defaultData,
                             .settingsFile = SettingsFile::DefaultPath(folders),
                             .desktopLocale = std::string(DesktopMessagesLocale()),
                             .ipc = instance.endpoint.get(),

@@ -12,9 +12,10 @@ constexpr std::string_view kLightControlName = "cavrel_light";
 
 }  // namespace
 
-const std::array<DeviceOptionRow, kDevicePageRowCount>& DeviceOptionTable() {
+namespace {
+std::array<DeviceOptionRow, kDevicePageRowCount>& OptionTableInForce() {
     using namespace device_kind;
-    static const std::array<DeviceOptionRow, kDevicePageRowCount> table = {{
+    static std::array<DeviceOptionRow, kDevicePageRowCount> table = {{
         {kOptionLayout, kTabHeaderGroup, kPowerTabLayout, "mouse", 1, 0x0000, 0x0000, kMouse, 0},
         {kOptionLayout, kTabHeaderGroup, kPowerTabLayout, "keyboard", 0, 0x3A17, 0x6E21, kKeyboard,
          0},
@@ -23,6 +24,20 @@ const std::array<DeviceOptionRow, kDevicePageRowCount>& DeviceOptionTable() {
         {kOptionLayout, kTabHeaderGroup, kPowerTabLayout, "HD", 3, 0x2B54, 0x1D07, kHeadset, 0},
     }};
     return table;
+}
+}  // namespace
+
+const std::array<DeviceOptionRow, kDevicePageRowCount>& DeviceOptionTable() {
+    return OptionTableInForce();
+}
+
+void SetDeviceOptionIdentifiers(uint16_t kind, uint16_t vendorId, uint16_t productId) {
+    for (DeviceOptionRow& row : OptionTableInForce()) {
+        if (row.kind == kind) {
+            row.vendorId = vendorId;
+            row.productId = productId;
+        }
+    }
 }
 
 const std::array<DeviceLayoutRow, kDevicePageRowCount>& DeviceLayoutTable() {

@@ -42,6 +42,9 @@ inline constexpr std::size_t kMousePadPageRow = 2;
 inline constexpr std::size_t kHeadsetPageRow = 3;
 
 const std::array<DeviceOptionRow, kDevicePageRowCount>& DeviceOptionTable();
+// Gives the rows of `kind` the identifiers in force; only
+// InstallDeviceIdentifiers calls it, at start-up.
+void SetDeviceOptionIdentifiers(uint16_t kind, uint16_t vendorId, uint16_t productId);
 const std::array<DeviceLayoutRow, kDevicePageRowCount>& DeviceLayoutTable();
 
 // The supported-device list the diagnostic tool asks for: little-endian

@@ -28,7 +28,7 @@ bool InterfaceSlot::SameInterface(const InterfaceSlot& o) const {
            usage == o.usage;
 }
 
-const std::array<InterfaceSlot, kSupportedInterfaceCount>& SupportedInterfaces() {
+const std::array<InterfaceSlot, kSupportedInterfaceCount>& BuiltInInterfaces() {
     using namespace device_kind;
     static const std::array<InterfaceSlot, kSupportedInterfaceCount> table = {
         Row(0x3A17, 0x6E21, 1, 4, kKeyboard, kRoleProtocol, 0xFF1C, 0x92, 1, 2),
@@ -44,6 +44,21 @@ const std::array<InterfaceSlot, kSupportedInterfaceCount>& SupportedInterfaces()
         Row(0x2B54, 0x1D07, 3, 0, kHeadset, kRoleProtocol, 0x000C, 0x01, 0, 0),
     };
     return table;
+}
+
+namespace {
+std::array<InterfaceSlot, kSupportedInterfaceCount>& TableInForce() {
+    static std::array<InterfaceSlot, kSupportedInterfaceCount> table = BuiltInInterfaces();
+    return table;
+}
+}  // namespace
+
+const std::array<InterfaceSlot, kSupportedInterfaceCount>& SupportedInterfaces() {
+    return TableInForce();
+}
+
+void InstallInterfaceTable(const std::array<InterfaceSlot, kSupportedInterfaceCount>& table) {
+    TableInForce() = table;
 }
 
 std::optional<std::size_t> FindSupportedRow(uint16_t vendorId, uint16_t productId,

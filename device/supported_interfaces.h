@@ -46,7 +46,14 @@ struct InterfaceSlot {
 // Rows with vendor and product 0000 describe models of the family that the
 // table leaves disabled: a probed interface always reports real identifiers.
 inline constexpr std::size_t kSupportedInterfaceCount = 11;
+const std::array<InterfaceSlot, kSupportedInterfaceCount>& BuiltInInterfaces();
+
+// The table in force: the built-in one with the identifiers of the device
+// files (device/device_identifiers.h) once they are installed.
 const std::array<InterfaceSlot, kSupportedInterfaceCount>& SupportedInterfaces();
+// Replaces the table in force; only InstallDeviceIdentifiers calls it, at
+// start-up before any thread reads the table.
+void InstallInterfaceTable(const std::array<InterfaceSlot, kSupportedInterfaceCount>& table);
 
 // The row whose vendor, product, interface, collection, usage page and usage
 // all equal the given ones.

@@ -115,6 +115,20 @@ class Emulator:
         self.log.close()
 
 
+def write_device_file(emulator):
+    """Names the emulator's mouse, receivers and mouse pad in the user's device
+    file (devices.json in the configuration folder), as an owner of the real
+    devices would."""
+    config = os.environ.get("XDG_CONFIG_HOME")
+    if not config:
+        raise Skip("no XDG_CONFIG_HOME: not inside scripts/e2e-session")
+    folder = os.path.join(config, "Halvorn Device")
+    os.makedirs(folder, exist_ok=True)
+    text = run(emulator.path, "identifiers").stdout
+    with open(os.path.join(folder, "devices.json"), "w") as out:
+        out.write(text)
+
+
 class Program:
     """One start of halvorn-device, with its traces."""
 
@@ -260,6 +274,7 @@ def main(cases):
         binary("HALVORN_DEVICE_BIN")
         directory = workdir()
         emulator = Emulator(directory)
+        write_device_file(emulator)
         program_list = []
 
         def start(extra_env=None):

@@ -8,11 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "device/device_identifiers.h"
 #include "device/report_protocol.h"
 #include "device/supported_interfaces.h"
+#include "platform/fs/data_folders.h"
 #include "platform/hid/hidraw_backend.h"
 #include "platform/hid/remote_hub.h"
 #include "platform/hid/virtual_backend.h"
+#include "platform/trace/trace.h"
 #include "tools/vdev/keyboard_firmware.h"
 #include "tools/vdev/virtual_bus.h"
 
@@ -24,6 +27,9 @@ constexpr const char* kUsage =
     "\n"
     "  list   the supported HID interfaces found: path, device kind, collection role\n"
     "  info   the keyboard's 34-byte information block, in hexadecimal\n"
+    "  devices  the USB identifiers in force for each device kind and where each comes\n"
+    "           from (built in, the system devices.json beside the default data, or the\n"
+    "           user's in the configuration folder); refused files and entries are told\n"
     "\n"
     "  --virtual  use an emulated keyboard in this process instead of /dev/hidraw*\n"
     "  --vdev     use the devices of a running halvorn-vdev (default socket: "
@@ -162,6 +168,32 @@ int Info(hid::Backend& backend) {
     return 0;
 }
 
+// The identifiers of the device files, put in force for the other commands;
+// what the files have refused is told on stderr.
+void LoadIdentifiers() {
+    const TraceSink previous = SetTraceSink([](std::string_view text) {
+        if (text.find("refused") != std::string_view::npos) {
+            std::fprintf(stderr, "halvornctl: %.*s\n", static_cast<int>(text.size()), text.data());
+        }
+    });
+    const FolderEnvironment folders = FolderEnvironment::FromProcess();
+    const std::filesystem::path config = ConfigRoot(folders);
+    InstallDeviceIdentifiers(LoadDeviceIdentifiers(FindDefaultDataFolder(), config));
+    SetTraceSink(previous);
+}
+
+int ListIdentifiers() {
+    std::printf("%-20s %-9s %s\n", "kind", "vid:pid", "from");
+    for (const DeviceIdentifier& e : InstalledDeviceIdentifiers().Entries()) {
+        std::string from(IdentifierSourceName(e.source));
+        if (!e.file.empty()) from += " " + e.file.string();
+        if (e.vendorId == 0 && e.productId == 0) from += " (none: never matches)";
+        std::printf("%-20s %04x:%04x %s\n", std::string(DeviceKindName(e.kind)).c_str(), e.vendorId,
+                    e.productId, from.c_str());
+    }
+    return 0;
+}
+
 }  // namespace
 }  // namespace halvorn
 
@@ -194,6 +226,8 @@ int main(int argc, char** argv) {
         std::fputs(halvorn::kUsage, stderr);
         return 2;
     }
+    halvorn::LoadIdentifiers();
+    if (command == "devices") return halvorn::ListIdentifiers();
     halvorn::Devices devices = halvorn::OpenDevices(source, socket);
     if (!devices.backend) return 1;
     if (command == "list") return halvorn::List(*devices.backend, all);

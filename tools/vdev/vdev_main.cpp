@@ -18,6 +18,7 @@
 #include "tools/vdev/firmware_factory.h"
 #include "tools/vdev/hub_faults.h"
 #include "tools/vdev/hub_server.h"
+#include "tools/vdev/vdev_identifiers.h"
 #include "tools/vdev/virtual_bus.h"
 
 namespace {
@@ -31,6 +32,7 @@ constexpr int kExitUsage = 2;
 constexpr const char* kUsage =
     "usage:\n"
     "  halvorn-vdev serve [--socket PATH] [--plug KIND[:NAME]]...\n"
+    "  halvorn-vdev identifiers\n"
     "  halvorn-vdev [--socket PATH] list\n"
     "  halvorn-vdev [--socket PATH] plug KIND [NAME] [OPTION=VALUE]...\n"
     "  halvorn-vdev [--socket PATH] unplug NAME\n"
@@ -47,6 +49,8 @@ constexpr const char* kUsage =
     "  halvorn-vdev [--socket PATH] charging NAME on|off|full\n"
     "  halvorn-vdev [--socket PATH] reach NAME in|out\n"
     "\n"
+    "identifiers prints the device file (devices.json) naming the emulators' own USB\n"
+    "identifiers, for the program's configuration folder.\n"
     "The socket defaults to $HALVORN_VDEV_SOCKET, else $XDG_RUNTIME_DIR/halvorn-vdev.sock,\n"
     "else /tmp/halvorn-vdev-<uid>.sock.\n"
     "Keyboard options: vendorId productId version keyCount macroUnits profileCount\n"
@@ -398,5 +402,10 @@ int main(int argc, char** argv) {
         return Serve(socketPath, plugs);
     }
     if (!plugs.empty()) return UsageError("--plug belongs to serve");
+    if (args[0] == "identifiers") {
+        if (args.size() != 1) return UsageError("identifiers takes no arguments");
+        std::cout << halvorn::vdev::EmulatorDeviceFile();
+        return 0;
+    }
     return Client(socketPath, args);
 }
