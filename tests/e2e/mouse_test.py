@@ -154,7 +154,23 @@ def out_of_reach_hides_the_entry_and_back_shows_it(emulator, start):
                kReachTimeout, interval=0.2)
 
 
+def keyboard_through_its_receiver(emulator, start):
+    """The keyboard's receiver: the page shows with the battery read through
+    it, and the entry follows the keyboard out of reach and back."""
+    program, window, pictures = mouse_page(emulator, start, "keyboard-receiver", "kb-receiver")
+    wait_until("the keyboard's power block read through its receiver",
+               lambda: 0x1A in commands(emulator, "kb-receiver"), kDeviceTimeout)
+    shot("keyboard-receiver-power.png")
+    emulator.command("reach", "kb-receiver", "out")
+    wait_until("the entry hidden while the keyboard is out of reach",
+               lambda: pictures.state() == (False, True), kReachTimeout, interval=0.2)
+    emulator.command("reach", "kb-receiver", "in")
+    wait_until("the entry back with the keyboard", lambda: pictures.state() == (True, False),
+               kReachTimeout, interval=0.2)
+
+
 e2e.main({
+    "keyboard_through_its_receiver": keyboard_through_its_receiver,
     "plugging_the_mouse_shows_its_page": plugging_the_mouse_shows_its_page,
     "effect_lands_in_the_settings_block": effect_lands_in_the_settings_block,
     "button_reassigned_lands_in_the_key_table": button_reassigned_lands_in_the_key_table,
