@@ -9,6 +9,7 @@ Run inside scripts/e2e-session with HALVORN_DEVICE_BIN and HALVORN_VDEV_BIN
 set; the argument names the case.
 """
 
+import json
 import os
 import subprocess
 import sys
@@ -59,6 +60,19 @@ def commands(emulator, name):
     return out
 
 
+def profile_light(program):
+    """The light record of the mouse page's profile file."""
+    folder = os.path.join(os.environ["XDG_DATA_HOME"], "Halvorn Device", "mouse")
+    for entry in sorted(os.listdir(folder)):
+        if entry.endswith(".Json"):
+            with open(os.path.join(folder, entry)) as f:
+                doc = json.load(f)
+            device = doc.get("Device", [{}])[0] if isinstance(doc.get("Device"), list) else doc
+            if "LightInfo" in device:
+                return device["LightInfo"]
+    raise Failure("the mouse has no profile file with a light record")
+
+
 def shot(name):
     if kScreenshots:
         e2e.park_pointer()
@@ -94,8 +108,14 @@ def effect_lands_in_the_settings_block(emulator, start):
                        lambda: (lambda b: b if b[1] == 3 else None)(settings(emulator, "mouse")),
                        kDeviceTimeout)
     active = memory(emulator, "mouse")["activeProfile"]
-    if block[0] != active and active == 0:
+    if block[0] != active:
         raise Failure(f"byte 0 of the block is {block[0]}, not the active profile {active}")
+    # The rest of the light record as the page's profile holds it.
+    light = profile_light(program)
+    want = [light["Light"], 4 - light["Speed"], light["Fx"], int(light["MultiColor"]),
+            light["Red"], light["Green"], light["Blue"]]
+    if list(block[2:9]) != want:
+        raise Failure(f"bytes 2 to 8 are {list(block[2:9])}, not {want}")
     if block[59] != 1:
         raise Failure(f"byte 59 is {block[59]}, not 1")
     width = block[60] | block[61] << 8
