@@ -71,6 +71,7 @@ void CMainWnd::ShowPageRecords(COvantisUSBDevice& page) {
 }
 
 void CMainWnd::WirePanels(COvantisUSBDevice& page) {
+    page.SetScreenSize(screen_.cx, screen_.cy);
     if (CDeviceProfileUI* profile = ProfilePanelOf(&page)) {
         profile->SetDeviceType(page.Kind());
         profile->SetPaths(page.DefaultProfilePath(), page.DeviceDataFolder());

@@ -532,7 +532,7 @@ int COvantisUSBDevice::ApplyProfileToDevice(const ShowMessageFn& show) {
     LoadProfile();
     ValidateMacroKeys();
     RefreshPage();
-    WriteSettings(0, 0, 1, 0, 0);
+    WriteSettings(0, 0, 1, screenWidth_, screenHeight_);
     const auto used = CollectUsedMacros();
     const int result = WriteMacros(used);
     if (result > 0) {

@@ -170,8 +170,15 @@ public:
     // table 0 (refused: "message_text_7"). `show(textId, argument)` shows a
     // message. Returns the macro result, or -1 when only the key table was
     // refused.
+    // The settings go with the primary screen's size (SetScreenSize).
     using ShowMessageFn = std::function<void(const std::string& textId, int argument)>;
     int ApplyProfileToDevice(const ShowMessageFn& show);
+    // The primary screen's size when the main window started: a mouse keeps
+    // it in its settings block.
+    void SetScreenSize(int width, int height) {
+        screenWidth_ = width;
+        screenHeight_ = height;
+    }
 
     // --- Configuration (UI thread). ------------------------------------------
     void SetLayoutFile(std::string file) { layoutFile_ = std::move(file); }
@@ -355,6 +362,8 @@ protected:
     uint16_t collectionRole_ = 0;
     int keyCount_ = 0;
     int lightCount_ = 0;
+    int screenWidth_ = 0;
+    int screenHeight_ = 0;
     int optionIndex_ = -1;
     int selectedKey_ = -1;
     std::atomic<int> functionMode_{kLightingFunction};  // read by the light thread

@@ -117,6 +117,19 @@ TEST_F(MousePageTest, WriteSettingsKeepsTheActiveProfileAndLaysOutTheBlock) {
     EXPECT_EQ(mouse.Mouse([](auto& fw) { return fw.ActiveProfile(); }), 2);
 }
 
+// A profile chosen in the profile panel goes to the mouse with the screen
+// size the page was given, not with none.
+TEST_F(MousePageTest, ApplyingAProfileWritesTheScreenSize) {
+    OpenCable();
+    device->Connect();
+    device->SetScreenSize(1366, 768);
+    ASSERT_GE(device->ApplyProfileToDevice(nullptr), 0);
+    const auto block = mouse.Mouse([](auto& fw) { return SettingsOf(fw, 0); });
+    EXPECT_EQ(block[60] | block[61] << 8, 1366);
+    EXPECT_EQ(block[62] | block[63] << 8, 768);
+    EXPECT_EQ(block[59], 1);
+}
+
 TEST_F(MousePageTest, ShootBlockOfTwoTwoZeroAndZeroEvents) {
     for (int i = 0; i < 4; ++i) WriteShootFile(KindFolder(), i, i < 2 ? 2 : 0);
     OpenCable();
