@@ -44,6 +44,8 @@ bool COvantisMouseDevice::IsLinked() {
 
 void COvantisMouseDevice::Connect() {
     if (!commandProtocol_.IsOpen() || Reach() != kResultOk) return;
+    // A table from an earlier connection may not be this mouse's.
+    deviceKeyTable_.clear();
     {
         ConfigExchange exchange(commandProtocol_);
         std::array<uint8_t, ReportProtocol::kInfoSize> info{};
