@@ -31,6 +31,7 @@ kPicture = (61, 192)
 kRightButton = (129, 45)
 kStaticItem = 3            # "Static" in the effect list of the mouse
 kKeyboardKeyItem = 6       # "Keyboard key" in the function list (the mouse shows all)
+kMacroItemFromEnd = 3      # "Macro", before "Gun preset" and "Shortcut" at its end
 kUsageB = 0x05
 kRightButtonCode = (0x10, 0x02, 0x00)
 kScreenshots = os.environ.get("HALVORN_E2E_SCREENSHOTS")
@@ -150,6 +151,65 @@ def button_reassigned_lands_in_the_key_table(emulator, start):
                == (0x20, 0x00, kUsageB), kDeviceTimeout)
 
 
+def pick_from_end(program, window, combo, from_end):
+    """Picks the item from_end places before the end of a combo's list (1 the
+    last): the list is scrolled to its end first, as the mouse's function
+    list is longer than its drop box."""
+    x, y, width, height = e2e.open_list(program, window, *combo)
+    e2e.run("xdotool", "mousemove", str(x + width // 3), str(y + height // 2))
+    for _ in range(6):
+        e2e.run("xdotool", "click", "5")
+        time.sleep(0.05)
+    time.sleep(0.3)
+    e2e.run("xdotool", "mousemove", str(x + width // 3),
+            str(y + height - from_end * e2e.kListItemHeight + e2e.kListItemHeight // 2 - 1),
+            "click", "1")
+    time.sleep(0.3)
+
+
+def macro_on_a_button_lands_in_the_macro_block(emulator, start):
+    """A macro recorded on the mouse's page, put on its right button and
+    downloaded: the button's entry names macro slot 0 and the mouse's macro
+    block holds the recorded actions."""
+    program, window, _ = mouse_page(emulator, start)
+    e2e.click(window, *kTabs["macros"])
+    e2e.click(window, *e2e.kMacroNew)
+    folder = os.path.join(os.environ["XDG_DATA_HOME"], "Halvorn Device", "mouse")
+    wait_until("the new macro in the list",
+               lambda: os.path.exists(os.path.join(folder, "macro.config")), kDeviceTimeout)
+    time.sleep(0.3)
+    e2e.click(window, *e2e.kMacroRecord)
+    time.sleep(0.5)
+    e2e.run("xdotool", "key", "b")
+    time.sleep(0.3)
+    e2e.click(window, *e2e.kMacroRecord)
+    e2e.click(window, *e2e.kMacroSave)
+    wait_until("the recorded macro's file",
+               lambda: [f for f in os.listdir(folder) if f.endswith(".mac")], kDeviceTimeout)
+
+    before = bytes.fromhex(memory(emulator, "mouse")["keyTable"])
+    right = [q for q in range(len(before) // 3)
+             if tuple(before[3 * q:3 * q + 3]) == kRightButtonCode][0]
+    e2e.click(window, *kTabs["keys"])
+    time.sleep(0.3)
+    e2e.click(window, kPicture[0] + kRightButton[0], kPicture[1] + kRightButton[1])
+    time.sleep(0.3)
+    pick_from_end(program, window, e2e.kKeyFunctionCombo, kMacroItemFromEnd)
+    e2e.pick(program, window, e2e.kKeyMacroCombo, 0)
+    e2e.pick(program, window, e2e.kKeyMacroPlayCombo, 0)
+    e2e.click(window, *e2e.kKeyDownload)
+    after = wait_until("the macro in the mouse",
+                       lambda: (lambda m: m["macroBlockValid"] and m)(memory(emulator, "mouse")),
+                       kDeviceTimeout)
+    table = bytes.fromhex(after["keyTable"])
+    if tuple(table[3 * right:3 * right + 3]) != (0x70, 0, 0):
+        raise Failure(f"the right button is {table[3 * right:3 * right + 3].hex(' ')}, "
+                      "not macro slot 0")
+    block = bytes.fromhex(after["macroMemory"])
+    if bytes([0x8A, kUsageB]) not in block or bytes([0x0A, kUsageB]) not in block:
+        raise Failure(f"the mouse's macro block lacks B pressed and released: {block.hex(' ')}")
+
+
 def cable_unplugged_moves_the_page_to_the_receiver(emulator, start):
     program, window, pictures = mouse_page(emulator, start)
     emulator.command("plug", "mouse-receiver", "receiver")
@@ -194,6 +254,7 @@ e2e.main({
     "plugging_the_mouse_shows_its_page": plugging_the_mouse_shows_its_page,
     "effect_lands_in_the_settings_block": effect_lands_in_the_settings_block,
     "button_reassigned_lands_in_the_key_table": button_reassigned_lands_in_the_key_table,
+    "macro_on_a_button_lands_in_the_macro_block": macro_on_a_button_lands_in_the_macro_block,
     "cable_unplugged_moves_the_page_to_the_receiver":
         cable_unplugged_moves_the_page_to_the_receiver,
     "out_of_reach_hides_the_entry_and_back_shows_it":
