@@ -248,5 +248,25 @@ TEST_F(MouseEventTest, AClickLightsEveryLightInTheReactiveEffect) {
     }));
 }
 
+// Through the receiver a click lights nothing: the reaction belongs to the
+// cable's event interface.
+TEST_F(MousePageTest, AClickThroughTheReceiverLightsNothing) {
+    OpenReceiver();
+    device->Connect();
+    ASSERT_TRUE(device->AttachInputChannel("virtual:mouse-receiver#vid_3a17&pid_6e32&mi_01&col03",
+                                           device_kind::kMouseReceiver));
+    LightModeRecord light = device->GetLightInfo();
+    light.selectItem = 6;
+    light.light = 4;
+    device->SetLightInfo(light);
+    Json::Value click(Json::objectValue);
+    click["action"] = "click";
+    ASSERT_TRUE(mouse.Act(*mouse.receiver, click)) << mouse.error;
+    EXPECT_FALSE(PumpUntil([&] {
+        const auto leds = device->LedSnapshot();
+        return !leds.empty() && leds[0].brightness > 0;
+    }));
+}
+
 }  // namespace
 }  // namespace halvorn
