@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "device/report_protocol.h"
 #include "platform/hid/virtual_backend.h"
 #include "tests/support/firmware_connection.h"
@@ -209,6 +211,38 @@ TEST_F(ReceiverFirmwareTest, KeyboardReceiverWrapsAKeyboardOnItsBattery) {
     SetReach(false);
     EXPECT_EQ(host_.Send(0xAA, 0, 0)[8], 0x00);
     EXPECT_EQ(host_.Send(0x06, 2, 25, {1, 2})[3], 0xAA);
+}
+
+TEST_F(ReceiverFirmwareTest, CableAndReceiverOfOneMouseShareItsMemoryUnderLoadFromBoth) {
+    std::shared_ptr<VirtualDevice> cable = bus_.Plug("ms", MakeMouse());
+    std::string error;
+    auto firmware = MakeReceiver("mouse-receiver", Json::Value(Json::objectValue),
+                                 cable->ShareFirmware(), error);
+    ASSERT_NE(firmware, nullptr) << error;
+    bus_.Unplug("rx");
+    device_ = bus_.Plug("rx", std::move(firmware));
+    FirmwareConnection wired{bus_.Connect("ms", 1)};
+    FirmwareConnection radio{bus_.Connect("rx", 1)};
+    ASSERT_TRUE(wired.fd.Valid());
+    ASSERT_TRUE(radio.fd.Valid());
+
+    // Each writes its own profile's block over and over while the other does.
+    constexpr int kRounds = 50;
+    auto hammer = [](FirmwareConnection& host, uint16_t base, uint8_t value, std::size_t chunk) {
+        for (int i = 0; i < kRounds; ++i) {
+            EXPECT_EQ(host.WriteChunked(0x06, Bytes(66, value), chunk, base), std::nullopt);
+        }
+    };
+    std::thread onCable(hammer, std::ref(wired), 128, 0x11, 56);
+    std::thread onRadio(hammer, std::ref(radio), 256, 0x22, 24);
+    onCable.join();
+    onRadio.join();
+    EXPECT_EQ(radio.ReadChunked(0x05, 66, 24, 128), Bytes(66, 0x11));
+    EXPECT_EQ(wired.ReadChunked(0x05, 66, 56, 256), Bytes(66, 0x22));
+
+    // The cable out, the mouse answers through the receiver alone.
+    ASSERT_TRUE(bus_.Unplug("ms"));
+    EXPECT_EQ(radio.ReadChunked(0x05, 66, 24, 128), Bytes(66, 0x11));
 }
 
 }  // namespace

@@ -204,7 +204,7 @@ TEST_F(VdevProcessTest, ServesDevicesOverItsSocket) {
     ASSERT_TRUE(plugged.ok) << plugged.error;
     EXPECT_EQ(plugged.body["name"].asString(), "small");
     EXPECT_EQ(hub.List().size(), 4u);
-    EXPECT_FALSE(hub.Plug("mouse", "m").ok);
+    EXPECT_FALSE(hub.Plug("trackball", "t").ok);  // no such kind
     EXPECT_FALSE(hub.Plug("keyboard", "bad", ParseJson(R"({"keys": 1})")).ok);
 
     // A request through a descriptor that came over the socket.
@@ -393,6 +393,105 @@ TEST_F(VdevProcessTest, KeyboardActionsFromTheCommandLineReachTheHost) {
         EXPECT_TRUE(r.out.empty()) << r.out;
     }
     EXPECT_EQ(ReadPacket(fd.Get(), 50), std::nullopt);  // nothing more was sent
+}
+
+TEST_F(VdevProcessTest, MouseAndReceiverCommandsReachTheHost) {
+    StartServer({"--plug", "mouse:ms", "--plug", "mouse-receiver:rx"});
+    UniqueFd mouse = RemoteHub(socket_).Connect("ms", 1);
+    UniqueFd receiver = RemoteHub(socket_).Connect("rx", 1);
+    ASSERT_TRUE(mouse.Valid());
+    ASSERT_TRUE(receiver.Valid());
+
+    struct Acting {
+        std::vector<std::string> args;
+        int fd;
+        std::vector<Bytes> reports;  // what the host receives, in order
+    };
+    const Acting acting[] = {
+        // Profile 1's factory DPI stage is 1: 0x1100 | 1 << 4 | 1.
+        {{"profile", "ms", "1", "0x11"}, mouse.Get(), {{3, 0x11, 0x11}}},
+        {{"dpi", "ms", "3"}, mouse.Get(), {{3, 0x31, 0x11}}},
+        {{"click", "ms"}, mouse.Get(), {{3, 0x03, 0x04}}},
+        {{"sync", "ms"}, mouse.Get(), {{3, 0x01, 0x04}}},
+        {{"reach", "rx", "out"}, receiver.Get(), {}},
+        {{"dpi", "rx", "2"}, receiver.Get(), {}},  // lost on the way
+        {{"reach", "rx", "in"}, receiver.Get(), {}},
+        {{"dpi", "rx", "3"}, receiver.Get(), {{3, 0x30, 0x11}}},
+    };
+    for (const Acting& a : acting) {
+        CliResult r = Cli(a.args);
+        ASSERT_EQ(r.status, 0) << a.args[0] << ": " << r.err;
+        for (const Bytes& report : a.reports) {
+            EXPECT_EQ(ReadPacket(a.fd, kReplyWaitMs), report) << a.args[0];
+        }
+    }
+    EXPECT_EQ(ReadPacket(receiver.Get(), 50), std::nullopt);
+
+    ASSERT_EQ(Cli({"battery", "ms", "57"}).status, 0);
+    ASSERT_EQ(Cli({"charging", "ms", "off"}).status, 0);
+    ASSERT_EQ(Cli({"reach", "rx", "out"}).status, 0);
+    Json::Value ms = ParseJson(Cli({"dump", "ms"}).out)["memory"];
+    EXPECT_EQ(ms["power"]["block"].asString(), "39 02 00 00 00 00");
+    EXPECT_EQ(ms["activeProfile"].asInt(), 1);
+    EXPECT_EQ(ms["currentStage"].asInt(), 3);
+    Json::Value rx = ParseJson(Cli({"dump", "rx"}).out)["memory"];
+    EXPECT_EQ(rx["reach"].asString(), "out");
+    EXPECT_EQ(rx["device"]["currentStage"].asInt(), 3);
+
+    struct Failing {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    };
+    const Failing failing[] = {
+        {{"battery", "ms", "256"}, 2, "bad battery level"},
+        {{"charging", "ms", "maybe"}, 2, "charging needs"},
+        {{"reach", "rx", "sideways"}, 2, "reach needs"},
+        {{"reach", "ms", "out"}, 1, "a mouse has no action reach"},
+        {{"dpi", "ms", "4"}, 1, "not an enabled DPI stage"},
+        {{"dpi", "ms"}, 2, "dpi needs"},
+    };
+    for (const Failing& f : failing) {
+        CliResult r = Cli(f.args);
+        EXPECT_EQ(r.status, f.status) << f.args[0];
+        EXPECT_NE(r.err.find(f.message), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(ReadPacket(mouse.Get(), 50), std::nullopt);
+
+    CliResult ids = Cli({"identifiers"});
+    ASSERT_EQ(ids.status, 0) << ids.err;
+    EXPECT_EQ(ParseJson(ids.out)["Devices"].size(), 4u);
+}
+
+TEST_F(VdevProcessTest, AReceiverPluggedForAMouseReachesTheSameMouse) {
+    StartServer({"--plug", "mouse:ms"});
+    CliResult plugged = Cli({"plug", "mouse-receiver", "rx", "mouse=ms"});
+    ASSERT_EQ(plugged.status, 0) << plugged.err;
+    UniqueFd cable = RemoteHub(socket_).Connect("ms", 1);
+    UniqueFd radio = RemoteHub(socket_).Connect("rx", 1);
+    ASSERT_TRUE(cable.Valid());
+    ASSERT_TRUE(radio.Valid());
+    auto exchange = [](int fd, const Bytes& request) {
+        EXPECT_EQ(::send(fd, request.data(), request.size(), 0), 64);
+        return ReadPacket(fd, kReplyWaitMs).value_or(Bytes(64, 0));
+    };
+
+    // Written on the cable at profile 1's block, read through the receiver.
+    const Bytes record = {0, 7, 3, 2, 0, 1, 0x10, 0x20, 0x30};
+    EXPECT_EQ(exchange(cable.Get(), BuildFrame(0x06, 9, 128, 0, record))[7], kStatusOk);
+    Bytes reply = exchange(radio.Get(), BuildFrame(0x05, 9, 128, 0));
+    EXPECT_EQ(Bytes(reply.begin() + 8, reply.begin() + 17), record);
+
+    // The cable out, the mouse is still there through its receiver.
+    ASSERT_EQ(Cli({"unplug", "ms"}).status, 0);
+    ASSERT_EQ(Cli({"battery", "rx", "33"}).status, 0);
+    reply = exchange(radio.Get(), BuildFrame(0x1A, 6, 0, 0));
+    EXPECT_EQ(reply[8], 33);
+    EXPECT_EQ(ParseJson(Cli({"dump", "ms"}).out)["memory"]["power"]["level"].asInt(), 33);
+
+    CliResult unknown = Cli({"plug", "mouse-receiver", "rx2", "mouse=nobody"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_NE(unknown.err.find("must name a mouse"), std::string::npos) << unknown.err;
 }
 
 TEST_F(VdevProcessTest, AReplugBringsTheMemoryBackAndResetGivesTheFactorys) {

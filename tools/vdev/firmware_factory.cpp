@@ -61,25 +61,6 @@ bool OnlyKnownKeys(const Json::Value& options, std::initializer_list<const char*
     return true;
 }
 
-std::unique_ptr<Firmware> MakeKeyboardFromJson(const Json::Value& options, std::string& error) {
-    KeyboardOptions o;
-    bool ok = OnlyKnownKeys(options,
-                            {"vendorId", "productId", "version", "keyCount", "macroUnits",
-                             "profileCount", "hasFnKey", "receiverLinked", "effect", "layout"},
-                            error) &&
-              ReadInt(options, "vendorId", 0, 0xFFFF, o.vendorId, error) &&
-              ReadInt(options, "productId", 0, 0xFFFF, o.productId, error) &&
-              ReadInt(options, "version", 0, 0xFFFF, o.version, error) &&
-              ReadInt(options, "keyCount", 0, 255, o.keyCount, error) &&
-              ReadInt(options, "macroUnits", 0, 255, o.macroUnits, error) &&
-              ReadInt(options, "profileCount", 1, 16, o.profileCount, error) &&
-              ReadBool(options, "hasFnKey", o.hasFnKey, error) &&
-              ReadBool(options, "receiverLinked", o.receiverLinked, error) &&
-              ReadInt(options, "effect", 0, 255, o.effect, error) &&
-              ReadLayout(options, o.layout, error);
-    return ok ? MakeKeyboard(o) : nullptr;
-}
-
 bool ReadCharge(const Json::Value& options, uint8_t& out, std::string& error) {
     if (!options.isMember("charging")) return true;
     const Json::Value& value = options["charging"];
@@ -90,6 +71,28 @@ bool ReadCharge(const Json::Value& options, uint8_t& out, std::string& error) {
     }
     out = *charge;
     return true;
+}
+
+std::unique_ptr<Firmware> MakeKeyboardFromJson(const Json::Value& options, std::string& error) {
+    KeyboardOptions o;
+    bool ok =
+        OnlyKnownKeys(options,
+                      {"vendorId", "productId", "version", "keyCount", "macroUnits", "profileCount",
+                       "hasFnKey", "receiverLinked", "effect", "layout", "battery", "charging"},
+                      error) &&
+        ReadInt(options, "vendorId", 0, 0xFFFF, o.vendorId, error) &&
+        ReadInt(options, "productId", 0, 0xFFFF, o.productId, error) &&
+        ReadInt(options, "version", 0, 0xFFFF, o.version, error) &&
+        ReadInt(options, "keyCount", 0, 255, o.keyCount, error) &&
+        ReadInt(options, "macroUnits", 0, 255, o.macroUnits, error) &&
+        ReadInt(options, "profileCount", 1, 16, o.profileCount, error) &&
+        ReadBool(options, "hasFnKey", o.hasFnKey, error) &&
+        ReadBool(options, "receiverLinked", o.receiverLinked, error) &&
+        ReadInt(options, "effect", 0, 255, o.effect, error) &&
+        ReadLayout(options, o.layout, error) &&
+        ReadInt(options, "battery", 0, 255, o.batteryLevel, error) &&
+        ReadCharge(options, o.charge, error);
+    return ok ? MakeKeyboard(o) : nullptr;
 }
 
 std::unique_ptr<Firmware> MakeMouseFromJson(const Json::Value& options, std::string& error) {
@@ -118,25 +121,18 @@ std::unique_ptr<Firmware> MakeMouseFromJson(const Json::Value& options, std::str
 
 // A receiver takes vendorId, productId and inReach; its device the other options.
 std::unique_ptr<Firmware> MakeReceiverFromJson(
-    const char* kind, uint16_t productId, const Json::Value& options, std::string& error,
+    const char* kind, const Json::Value& options, std::string& error,
     std::unique_ptr<Firmware> (*makeDevice)(const Json::Value&, std::string&),
     const Json::Value& deviceDefaults) {
-    hid::Attributes attributes{kEmulatorVendorId, productId, 0x0100};
-    bool inReach = true;
     Json::Value deviceOptions = deviceDefaults;
+    Json::Value receiverOptions(Json::objectValue);
     for (const std::string& name : options.getMemberNames()) {
-        if (name != "vendorId" && name != "productId" && name != "inReach") {
-            deviceOptions[name] = options[name];
-        }
-    }
-    if (!ReadInt(options, "vendorId", 0, 0xFFFF, attributes.vendorId, error) ||
-        !ReadInt(options, "productId", 0, 0xFFFF, attributes.productId, error) ||
-        !ReadBool(options, "inReach", inReach, error)) {
-        return nullptr;
+        bool own = name == "vendorId" || name == "productId" || name == "inReach";
+        (own ? receiverOptions : deviceOptions)[name] = options[name];
     }
     std::unique_ptr<Firmware> device = makeDevice(deviceOptions, error);
     if (!device) return nullptr;
-    return std::make_unique<ReceiverFirmware>(kind, attributes, std::move(device), inReach);
+    return MakeReceiver(kind, receiverOptions, std::move(device), error);
 }
 
 std::unique_ptr<Firmware> MakeMouseReceiverFromJson(const Json::Value& options,
@@ -144,39 +140,16 @@ std::unique_ptr<Firmware> MakeMouseReceiverFromJson(const Json::Value& options,
     // Away from its cable the mouse runs on its battery.
     Json::Value defaults(Json::objectValue);
     defaults["charging"] = "off";
-    return MakeReceiverFromJson("mouse-receiver", kMouseReceiverProductId, options, error,
-                                MakeMouseFromJson, defaults);
-}
-
-std::unique_ptr<Firmware> MakeKeyboardOnBattery(const Json::Value& options, std::string& error) {
-    Json::Value keyboardOptions = options;
-    Json::Value battery, charging;
-    keyboardOptions.removeMember("battery", &battery);
-    keyboardOptions.removeMember("charging", &charging);
-    std::unique_ptr<Firmware> keyboard = MakeKeyboardFromJson(keyboardOptions, error);
-    if (!keyboard) return nullptr;
-    class NoSink : public ReportSink {
-    public:
-        void Send(int, std::vector<uint8_t>) override {}
-    } none;
-    Json::Value level(Json::objectValue);
-    level["action"] = "battery";
-    level["level"] = battery.isNull() ? Json::Value(90) : battery;
-    Json::Value charge(Json::objectValue);
-    charge["action"] = "charging";
-    charge["state"] = charging.isNull() ? Json::Value("off") : charging;
-    std::string why;
-    if (!keyboard->Act(level, none, why) || !keyboard->Act(charge, none, why)) {
-        error = "option " + why;
-        return nullptr;
-    }
-    return keyboard;
+    return MakeReceiverFromJson("mouse-receiver", options, error, MakeMouseFromJson, defaults);
 }
 
 std::unique_ptr<Firmware> MakeKeyboardReceiverFromJson(const Json::Value& options,
                                                        std::string& error) {
-    return MakeReceiverFromJson("keyboard-receiver", kKeyboardReceiverProductId, options, error,
-                                MakeKeyboardOnBattery, Json::Value(Json::objectValue));
+    Json::Value defaults(Json::objectValue);
+    defaults["battery"] = 90;
+    defaults["charging"] = "off";
+    return MakeReceiverFromJson("keyboard-receiver", options, error, MakeKeyboardFromJson,
+                                defaults);
 }
 
 struct Kind {
@@ -197,6 +170,32 @@ std::vector<std::string> FirmwareKinds() {
     std::vector<std::string> names;
     for (const Kind& kind : kKinds) names.emplace_back(kind.name);
     return names;
+}
+
+std::optional<std::string> ReceiverDeviceKind(const std::string& kind) {
+    if (kind == "mouse-receiver") return "mouse";
+    if (kind == "keyboard-receiver") return "keyboard";
+    return std::nullopt;
+}
+
+std::unique_ptr<Firmware> MakeReceiver(const std::string& kind, const Json::Value& options,
+                                       std::unique_ptr<Firmware> device, std::string& error) {
+    const auto deviceKind = ReceiverDeviceKind(kind);
+    if (!deviceKind) {
+        error = "unknown receiver kind " + kind;
+        return nullptr;
+    }
+    if (!OnlyKnownKeys(options, {"vendorId", "productId", "inReach"}, error)) return nullptr;
+    hid::Attributes attributes{
+        kEmulatorVendorId,
+        kind == "mouse-receiver" ? kMouseReceiverProductId : kKeyboardReceiverProductId, 0x0100};
+    bool inReach = true;
+    if (!ReadInt(options, "vendorId", 0, 0xFFFF, attributes.vendorId, error) ||
+        !ReadInt(options, "productId", 0, 0xFFFF, attributes.productId, error) ||
+        !ReadBool(options, "inReach", inReach, error)) {
+        return nullptr;
+    }
+    return std::make_unique<ReceiverFirmware>(kind, attributes, std::move(device), inReach);
 }
 
 std::unique_ptr<Firmware> MakeFirmware(const std::string& kind, const Json::Value& options,

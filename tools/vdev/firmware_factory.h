@@ -6,6 +6,7 @@
 #include <json/value.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,5 +21,14 @@ std::vector<std::string> FirmwareKinds();
 // unknown option or an option of the wrong type or range.
 std::unique_ptr<Firmware> MakeFirmware(const std::string& kind, const Json::Value& options,
                                        std::string& error);
+
+// The kind of device behind a receiver kind ("mouse" for "mouse-receiver");
+// nothing for other kinds.
+std::optional<std::string> ReceiverDeviceKind(const std::string& kind);
+
+// A receiver of `kind` around `device` (for a device also plugged on its
+// cable, a shared handle on it); options vendorId, productId and inReach only.
+std::unique_ptr<Firmware> MakeReceiver(const std::string& kind, const Json::Value& options,
+                                       std::unique_ptr<Firmware> device, std::string& error);
 
 }  // namespace halvorn::vdev

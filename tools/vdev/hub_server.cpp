@@ -263,7 +263,24 @@ Json::Value HubServer::Handle(const Json::Value& request, UniqueFd& passFd) {
             return reply;
         }
         std::string error;
-        auto firmware = MakeFirmware(kind, request["options"], error);
+        std::unique_ptr<Firmware> firmware;
+        const auto deviceKind = ReceiverDeviceKind(kind);
+        if (deviceKind && request["options"].isObject() &&
+            request["options"].isMember(*deviceKind)) {
+            // A receiver for a device known by name (plugged on its cable or
+            // not): the two connections reach one device with one memory.
+            Json::Value options = request["options"];
+            Json::Value deviceName;
+            options.removeMember(*deviceKind, &deviceName);
+            auto device = deviceName.isString() ? bus_.Find(deviceName.asString()) : nullptr;
+            if (!device || device->Kind() != *deviceKind) {
+                return Fail("option " + *deviceKind + " must name a " + *deviceKind +
+                            " plugged before");
+            }
+            firmware = MakeReceiver(kind, options, device->ShareFirmware(), error);
+        } else {
+            firmware = MakeFirmware(kind, request["options"], error);
+        }
         if (!firmware) return Fail(error);
         auto device = bus_.Plug(name, std::move(firmware));
         Json::Value reply = Ok();

@@ -55,6 +55,8 @@ KeyboardFirmware::KeyboardFirmware(KeyboardOptions options)
     keyTable_ = factoryKeyTable_;
     keyAux_ = FactoryKeyAuxTable(options_.keyCount, options_.hasFnKey, options_.layout);
     light_ = LightFrameMemory(keyTable_.size());
+    power_.level = options_.batteryLevel;
+    power_.charge = options_.charge;
 }
 
 hid::Attributes KeyboardFirmware::Attributes() const {
@@ -170,8 +172,11 @@ void KeyboardFirmware::PowerUp() {
 }
 
 void KeyboardFirmware::FactoryReset(ReportSink& sink) {
-    // The build (identifiers, key count, memory sizes, receiver link) stays.
+    // The build (identifiers, key count, memory sizes, receiver link) stays,
+    // and a reset does not charge the battery.
+    PowerState power = power_;
     *this = KeyboardFirmware(options_);
+    power_ = power;
     sink.Send(kProtocolInterface, ConsumerReport(kSyncUsage));
 }
 

@@ -32,6 +32,8 @@ struct KeyboardOptions {
     bool receiverLinked = true;  // command 0xAA answers 0xFF in byte 8
     int effect = -1;             // every profile's effect code, no colour cycle; -1: factory
     BoardLayout layout = BoardLayout::kUs;  // the keys of the factory key table
+    uint8_t batteryLevel = 100;             // on its cable the keyboard has no battery
+    uint8_t charge = PowerState::kPowered;
 };
 
 class KeyboardFirmware : public Firmware {
@@ -133,7 +135,7 @@ private:
     std::array<uint8_t, 21> keyMask_{};
     BlockMemory macro_;
     LightFrameMemory light_;
-    PowerState power_;  // a cable-powered keyboard: 100 %, powered
+    PowerState power_;
     std::bitset<kKeyIndexCount> keysDown_;
     int configOpen_ = 0;
     bool hostLight_ = false;

@@ -15,6 +15,7 @@
 
 #include "platform/hid/hex_text.h"
 #include "tools/vdev/protocol_frame.h"
+#include "tools/vdev/shared_firmware.h"
 
 namespace halvorn::vdev {
 
@@ -365,6 +366,17 @@ void VirtualDevice::FactoryReset(std::vector<ReceivedReport>* sent) {
     CollectingSink sink;
     firmware_->FactoryReset(sink);
     if (impl_->plugged) impl_->QueueInputLocked(sink.reports, sent);
+}
+
+std::unique_ptr<Firmware> VirtualDevice::ShareFirmware() {
+    std::lock_guard lock(mutex_);
+    auto* shared = dynamic_cast<SharedFirmware*>(firmware_.get());
+    if (!shared) {
+        auto wrapped = std::make_unique<SharedFirmware>(std::move(firmware_));
+        shared = wrapped.get();
+        firmware_ = std::move(wrapped);
+    }
+    return shared->Share();
 }
 
 void VirtualDevice::SetFaults(const Faults& faults) {

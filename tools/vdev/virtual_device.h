@@ -76,6 +76,10 @@ public:
     std::vector<ReceivedReport> Requests() const;
     void ClearRequests();
 
+    // Another handle on this device's firmware, for a second connection to
+    // the same device (its receiver): from then on both see one memory.
+    std::unique_ptr<Firmware> ShareFirmware();
+
     // Runs `fn` on the firmware while the service thread is held off.
     template <typename F>
     auto WithFirmware(F&& fn) const {
