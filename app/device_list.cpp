@@ -7,9 +7,11 @@
 
 #include "app/device_option.h"
 #include "app/message_ids.h"
+#include "controls/mp_device_power.h"
 #include "device/device_page_tables.h"
 #include "device/supported_interfaces.h"
 #include "models/keyboard_device.h"
+#include "models/mouse_device.h"
 #include "platform/trace/trace.h"
 #include "platform/ui/builder.h"
 #include "platform/ui/container.h"
@@ -34,6 +36,8 @@ std::unique_ptr<COvantisUSBDevice> MakePage(uint16_t kind, hid::Backend& backend
     if (ClassKind(kind) == device_kind::kKeyboard) {
         return std::make_unique<COvantisKeyboardDevice>(backend);
     }
+    if (ClassKind(kind) == device_kind::kMouse)
+        return std::make_unique<COvantisMouseDevice>(backend);
     return nullptr;
 }
 
@@ -236,12 +240,15 @@ COvantisUSBDevice* DeviceList::CreatePage(std::size_t row, const InterfaceSlot& 
         return nullptr;
     }
 
-    // The power display (a plain holder until the power control exists).
-    ui::CControlUI* power = nullptr;
+    // The power display, in the title bar's tab of power displays.
+    CMpDevicePowerUI* power = nullptr;
     int powerIndex = -1;
     if (powerTabs != nullptr) {
-        power = powerTabs->Add(std::make_unique<ui::CVerticalLayoutUI>());
+        power =
+            static_cast<CMpDevicePowerUI*>(powerTabs->Add(std::make_unique<CMpDevicePowerUI>()));
         power->SetName("device_power_" + std::string(option.name));
+        if (!power->Build()) Trace("power display layout: " + power->Error());
+        power->SetKindAndVariant(option.kind, option.variant);
         powerIndex = powerTabs->GetItemIndex(power);
         powerControls_.push_back(power);
     }

@@ -65,6 +65,8 @@ bool DeviceList::AttachProtocol(const std::vector<InterfaceSlot>& slots, std::si
             page->SetIdentity(record);
         }
     }
+    // A device reached through a receiver runs on its battery.
+    if (opened && receiver) page->SetBatteryFlag(true);
     if (!opened) {
         Trace("device channel not opened: " + slot.path);
         return false;
@@ -155,6 +157,7 @@ void DeviceList::SwitchConnection(const std::vector<InterfaceSlot>& slots, std::
     }
     CDeviceOptionUI* entry = EntryOf(page);
     if (toReceiver) {
+        page->SetBatteryFlag(true);
         if (page->HasBattery()) {
             for (int attempt = 1; attempt <= kLinkQueryAttempts; ++attempt) {
                 if (protocol.QueryReceiverLink()) break;

@@ -66,14 +66,13 @@ void CMainWnd::OfferSameMode(int visibleEntries) {
 void CMainWnd::ShowPageRecords(COvantisUSBDevice& page) {
     if (CLightControlUI* light = LightPanelOf(&page)) light->ShowDevice(page);
     if (CKeySetControlUI* keys = KeySetPanelOf(&page)) {
-        if (auto* keyboard = dynamic_cast<COvantisKeyboardDevice*>(&page)) {
-            keys->FillMacroList(keyboard->MacroNames());
-        }
+        keys->FillMacroList(page.MacroNames());
         keys->ShowKeyAgain(page);
     }
 }
 
 void CMainWnd::WirePanels(COvantisUSBDevice& page) {
+    page.SetScreenSize(screen_.cx, screen_.cy);
     if (CDeviceProfileUI* profile = ProfilePanelOf(&page)) {
         profile->SetDeviceType(page.Kind());
         profile->SetPaths(page.DefaultProfilePath(), page.DeviceDataFolder());
@@ -84,15 +83,13 @@ void CMainWnd::WirePanels(COvantisUSBDevice& page) {
     if (CLightControlUI* light = LightPanelOf(&page)) {
         page.SetLightPanel(light);
         light->SetDeviceKind(page.Kind());
-        if (auto* keyboard = dynamic_cast<COvantisKeyboardDevice*>(&page)) {
-            std::vector<std::string> names;
-            std::vector<bool> visible;
-            for (const auto& effect : keyboard->EffectList()) {
-                names.push_back(effect.name);
-                visible.push_back(effect.visible);
-            }
-            light->FillModeList(names, visible, kMaxBrightness, kMaxSpeed);
+        std::vector<std::string> names;
+        std::vector<bool> visible;
+        for (const auto& effect : page.EffectList()) {
+            names.push_back(effect.name);
+            visible.push_back(effect.visible);
         }
+        if (!names.empty()) light->FillModeList(names, visible, kMaxBrightness, kMaxSpeed);
         light->SetScreenSize(screen_.cx, screen_.cy);
         light->SetPrompts(this);
         light->SetDevicesProvider(
@@ -116,8 +113,8 @@ void CMainWnd::WirePanels(COvantisUSBDevice& page) {
         keys->SetPrompts(this);
         if (CMacroControlUI* macros = MacroPanelOf(&page)) {
             keys->FillMacroList(macros->GetMacroNames());
-        } else if (auto* keyboard = dynamic_cast<COvantisKeyboardDevice*>(&page)) {
-            keys->FillMacroList(keyboard->MacroNames());
+        } else {
+            keys->FillMacroList(page.MacroNames());
         }
         // The key edit's focus starts and ends the capture of one key.
         keys->SetCaptureRequest(
@@ -161,15 +158,9 @@ CDeviceProfileUI* CMainWnd::ProfilePanelOf(COvantisUSBDevice* page) {
             if (event == ProfileEvent::kReset && music_) music_->Reset();
             // A key edit of the profile before is dropped.
             if (CKeySetControlUI* keys = KeySetPanelOf(page)) keys->CancelPendingEdit();
-            if (auto* keyboard = dynamic_cast<COvantisKeyboardDevice*>(page)) {
-                // The keyboard takes the profile: lighting, macros, key table.
-                keyboard->SetProfileUuid(panel->GetCurrentUUID());
-                ReportMacroWriteResult(this, keyboard->ApplyProfileToDevice(nullptr));
-                return;
-            }
-            page->LoadProfileFiles();
-            page->ApplyProfile();
-            ShowPageRecords(*page);
+            // The device takes the profile: lighting, macros, key table.
+            page->SetProfileUuid(panel->GetCurrentUUID());
+            ReportMacroWriteResult(this, page->ApplyProfileToDevice(nullptr));
         });
         return panel;
     }

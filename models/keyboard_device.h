@@ -104,18 +104,10 @@ public:
 
     // --- The keyboard's own operations. ---------------------------------------
     // The profile the page shows (set by the profile panel).
-    void SetProfileUuid(std::string uuid) { profileUuid_ = std::move(uuid); }
+    void SetProfileUuid(std::string uuid) override { profileUuid_ = std::move(uuid); }
     CKeyboardProfiledata& Profile() { return profile_; }
+    CBasicProfiledata* ProfileData() override { return &profile_; }
     std::filesystem::path ProfilePath() const;
-
-    // The transfer sequence run when a profile is applied: load, validate,
-    // refresh; settings; macros (a positive result shows "message_text_16"
-    // with the count and stops, -1 shows "message_text_7" and goes on); key
-    // table 0 (refused: "message_text_7"). `show(textId, argument)` shows a
-    // message. Returns the macro result, or -1 when only the key table was
-    // refused.
-    using ShowMessageFn = std::function<void(const std::string& textId, int argument)>;
-    int ApplyProfileToDevice(const ShowMessageFn& show);
 
     // Effect 21 only: gives a key the light record's colour, selects it,
     // stores the group in the profile and writes the key mask.
@@ -134,16 +126,14 @@ public:
     const std::vector<uint8_t>& DeviceKeyTable() const { return deviceKeyTable_; }
     const std::vector<uint8_t>& KeyAuxTable() const { return keyAuxTable_; }
     const keyboard::SettingsTransfer& LastReadSettings() const { return lastReadSettings_; }
-    const std::vector<keyboard::EffectListEntry>& EffectList() const { return effectList_; }
-    const std::vector<std::string>& MacroNames() const { return macroNames_; }
+    const std::vector<EffectListEntry>& EffectList() const override { return effectList_; }
+    const std::vector<std::string>& MacroNames() const override { return macroNames_; }
     const std::vector<std::string>& AreaNames() const { return areaNames_; }
     const std::vector<std::string>& UserLightNames() const { return userLightNames_; }
     const std::vector<KeyAssignRecord>& KeyList() const { return keyList_; }
     const KeyboardSystemRecord& SystemSettings() const { return system_; }
     uint32_t LastEvent() const { return lastEvent_.load(); }
     int ActiveProfile() const { return activeProfile_.load(); }
-    // The last 6-byte power block read with command 0x1A.
-    const std::array<uint8_t, 6>& PowerStatus() const { return powerStatus_; }
     bool LightThreadRunning() const { return lightThread_.Running(); }
     int64_t LightThreadCpuNs() { return lightThread_.CpuTimeNs(); }
 
@@ -220,7 +210,6 @@ private:
     AudioLightRecord audioLight_;
     std::atomic<int> activeProfile_{0};
     std::atomic<uint32_t> lastEvent_{0};
-    std::array<uint8_t, 6> powerStatus_{};
     // The settings the keyboard took or gave last: what it holds.
     struct HeldSettings {
         LightModeRecord light;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "models/effect_list.h"
 #include "models/keyboard_keys.h"
 #include "models/lighting/led_entry.h"
 #include "profile/macro_store.h"
@@ -28,11 +29,7 @@ using SettingsTransfer = std::array<uint8_t, kSettingsTransferSize>;
 
 // One entry of the effect list: the effect codes the keyboard uses by
 // SelectItem.
-struct EffectListEntry {
-    std::string name;  // "LightName", a language key
-    bool visible = false;
-    int code = 0;  // "value"
-};
+using EffectListEntry = halvorn::EffectListEntry;
 
 // The transfer written at offset 25p: byte 0 `activeValue`, the light record
 // and system settings as the keyboard stores them (effect code of

@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "models/config_exchange.h"
 #include "models/keyboard_device.h"
 #include "platform/trace/trace.h"
 #include "profile/macro_store.h"
@@ -15,42 +16,8 @@ namespace {
 
 constexpr std::size_t kMacroUnitBytes = 128;
 constexpr int kMaxProfiles = 16;  // the profile-switch event carries 4 bits
-constexpr std::size_t kPowerBlockSize = 6;
 constexpr int kCustomKeysEffect = 21;
 constexpr uint32_t kSyncReloadEvent = 0x402;  // the keyboard asks for the profile too
-
-// One begin/end configuration bracket. Whatever happens in between, the
-// keyboard sees EndConfig: a keyboard left inside a configuration exchange
-// stops answering normally until it is replugged.
-class ConfigExchange {
-public:
-    explicit ConfigExchange(ReportProtocol& protocol) : protocol_(protocol) {
-        Note(protocol_.BeginConfig());
-    }
-    ~ConfigExchange() { Finish(); }
-    ConfigExchange(const ConfigExchange&) = delete;
-    ConfigExchange& operator=(const ConfigExchange&) = delete;
-
-    // Keeps the first failing code; returns `result`.
-    int Note(int result) {
-        if (result_ == kResultOk && result != kResultOk) result_ = result;
-        return result;
-    }
-    bool Failed() const { return result_ != kResultOk; }
-    // Ends the exchange (once); the first failing code, or 1.
-    int Finish() {
-        if (!finished_) {
-            finished_ = true;
-            Note(protocol_.EndConfig());
-        }
-        return result_;
-    }
-
-private:
-    ReportProtocol& protocol_;
-    int result_ = kResultOk;
-    bool finished_ = false;
-};
 
 // What the keyboard tells at connection.
 struct DeviceState {
@@ -237,38 +204,11 @@ int COvantisKeyboardDevice::WriteMacros(std::span<const int> macros) {
     }
 }
 
-void COvantisKeyboardDevice::ReadPowerStatus() {
-    if (!commandProtocol_.IsOpen() || !commandProtocol_.QueryReceiverLink()) return;
-    std::array<uint8_t, kPowerBlockSize> block{};
-    if (commandProtocol_.ReadPowerBlock(block, 0) != kResultOk) return;
-    block[3] = commandProtocol_.ReceiverMode() ? 1 : 0;
-    powerStatus_ = block;
-    // Kept for the page (PowerStatus); no power display control reads it yet.
-}
+void COvantisKeyboardDevice::ReadPowerStatus() { ReadAndShowPower(); }
 
 bool COvantisKeyboardDevice::IsLinked() {
     return commandProtocol_.IsOpen() && commandProtocol_.ReceiverMode() &&
            commandProtocol_.QueryReceiverLink();
-}
-
-int COvantisKeyboardDevice::ApplyProfileToDevice(const ShowMessageFn& show) {
-    LoadProfile();
-    ValidateMacroKeys();
-    RefreshPage();
-    WriteSettings(0, 0, 1, 0, 0);
-    const auto used = CollectUsedMacros();
-    const int result = WriteMacros(used);
-    if (result > 0) {
-        if (show) show("message_text_16", result);
-        return result;
-    }
-    if (result == -1 && show) show("message_text_7", 0);
-    // A key table the keyboard refuses is told like a macro block it refused.
-    if (WriteCurrentKeyTable(0) != 1 && result == 0) {
-        if (show) show("message_text_7", 0);
-        return -1;
-    }
-    return result;
 }
 
 }  // namespace halvorn

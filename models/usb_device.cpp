@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "controls/device_key_button.h"
+#include "controls/mp_device_power.h"
 #include "models/audio_light_panel.h"
 #include "platform/fs/data_folders.h"
 #include "platform/trace/trace.h"
@@ -132,6 +133,16 @@ void COvantisUSBDevice::StoreLightRecord(const LightModeRecord& record) {
 }
 
 LightModeRecord COvantisUSBDevice::GetLightInfo() const { return LightRecord(); }
+
+const std::vector<EffectListEntry>& COvantisUSBDevice::EffectList() const {
+    static const std::vector<EffectListEntry> none;
+    return none;
+}
+
+const std::vector<std::string>& COvantisUSBDevice::MacroNames() const {
+    static const std::vector<std::string> none;
+    return none;
+}
 
 void COvantisUSBDevice::SetLightInfo(const LightModeRecord& record) { StoreLightRecord(record); }
 
@@ -397,6 +408,19 @@ void COvantisUSBDevice::SetLightCount(int count) {
     perLightInUse_ = false;
 }
 
+void COvantisUSBDevice::ReadAndShowPower() {
+    if (!commandProtocol_.IsOpen() || PowerPollPaused() || !commandProtocol_.QueryReceiverLink()) {
+        return;
+    }
+    std::array<uint8_t, kPowerBlockSize> block{};
+    if (commandProtocol_.ReadPowerBlock(block, 0) != kResultOk) return;
+    block[3] = commandProtocol_.ReceiverMode() ? 1 : 0;
+    powerStatus_ = block;
+    if (auto* display = dynamic_cast<CMpDevicePowerUI*>(powerControl_)) {
+        display->ShowPowerStatus(block);
+    }
+}
+
 void COvantisUSBDevice::SetBatteryFlag(bool flag) {
     hasBattery_ = flag;
     ShowBatteryArea();
@@ -410,6 +434,10 @@ void COvantisUSBDevice::SetPowerControl(ui::CControlUI* control) {
 // Only a device with a battery shows the battery area of its power display.
 void COvantisUSBDevice::ShowBatteryArea() {
     if (powerControl_ == nullptr) return;
+    if (auto* display = dynamic_cast<CMpDevicePowerUI*>(powerControl_)) {
+        display->SetBatteryVisible(hasBattery_);
+        return;
+    }
     if (ui::CControlUI* area = powerControl_->FindSubControl(kBatteryArea)) {
         area->SetVisible(hasBattery_);
     }
@@ -498,6 +526,26 @@ void COvantisUSBDevice::DoEvent(ui::UIEvent& event) {
         return;
     }
     CHorizontalLayoutUI::DoEvent(event);
+}
+
+int COvantisUSBDevice::ApplyProfileToDevice(const ShowMessageFn& show) {
+    LoadProfile();
+    ValidateMacroKeys();
+    RefreshPage();
+    WriteSettings(0, 0, 1, screenWidth_, screenHeight_);
+    const auto used = CollectUsedMacros();
+    const int result = WriteMacros(used);
+    if (result > 0) {
+        if (show) show("message_text_16", result);
+        return result;
+    }
+    if (result == -1 && show) show("message_text_7", 0);
+    // A key table the keyboard refuses is told like a macro block it refused.
+    if (WriteCurrentKeyTable(0) != 1 && result == 0) {
+        if (show) show("message_text_7", 0);
+        return -1;
+    }
+    return result;
 }
 
 COvantisUSBDevice* DeviceOf(ui::CControlUI* control) {

@@ -27,6 +27,7 @@
 
 #include "device/report_protocol.h"
 #include "device/supported_interfaces.h"
+#include "models/effect_list.h"
 #include "models/lighting/base_effects.h"
 #include "models/lighting/custom_light_player.h"
 #include "models/lighting/led_entry.h"
@@ -34,6 +35,7 @@
 #include "platform/loop/message_loop.h"
 #include "platform/ui/controls/layouts.h"
 #include "platform/ui/notify.h"
+#include "profile/basic_profiledata.h"
 #include "profile/profile_records.h"
 
 namespace halvorn {
@@ -120,6 +122,10 @@ public:
     virtual int GetFunctionSwitch() const { return functionMode_.load(); }
     virtual void LoadProfileFiles() {}
     virtual std::string GetProfileId() const { return {}; }
+    // The profile the page shows (set by the profile panel).
+    virtual void SetProfileUuid(std::string uuid) { (void)uuid; }
+    // The page's profile data; null for a kind without one.
+    virtual CBasicProfiledata* ProfileData() { return nullptr; }
     virtual void SaveProfile() {}
     virtual void SetDefaultsIndex(int index) { defaultsIndex_ = index; }
     virtual int GetDefaultsIndex() const { return defaultsIndex_; }
@@ -153,6 +159,26 @@ public:
     }
     // Rebuilds the descriptions the key buttons show.
     virtual void RefreshKeyLabels() {}
+    // The effects the lighting panel offers (SelectItem order) and the macro
+    // names the key panel offers; empty for a kind without them.
+    virtual const std::vector<EffectListEntry>& EffectList() const;
+    virtual const std::vector<std::string>& MacroNames() const;
+
+    // The transfer sequence run when a profile is applied: load, validate,
+    // refresh; settings; macros (a positive result shows "message_text_16"
+    // with the count and stops, -1 shows "message_text_7" and goes on); key
+    // table 0 (refused: "message_text_7"). `show(textId, argument)` shows a
+    // message. Returns the macro result, or -1 when only the key table was
+    // refused.
+    // The settings go with the primary screen's size (SetScreenSize).
+    using ShowMessageFn = std::function<void(const std::string& textId, int argument)>;
+    int ApplyProfileToDevice(const ShowMessageFn& show);
+    // The primary screen's size when the main window started: a mouse keeps
+    // it in its settings block.
+    void SetScreenSize(int width, int height) {
+        screenWidth_ = width;
+        screenHeight_ = height;
+    }
 
     // --- Configuration (UI thread). ------------------------------------------
     void SetLayoutFile(std::string file) { layoutFile_ = std::move(file); }
@@ -180,6 +206,9 @@ public:
     static constexpr std::string_view kBatteryArea = "device_power_Layout";
     void SetPowerControl(ui::CControlUI* control);
     ui::CControlUI* PowerControl() const { return powerControl_; }
+    // The last power block read with command 0x1A (byte 3: read through the
+    // receiver).
+    const std::array<uint8_t, 6>& PowerStatus() const { return powerStatus_; }
     void SetIdentity(const InterfaceSlot& slot);
     const InterfaceSlot& Identity() const { return identity_; }
     uint16_t Kind() const { return kind_; }
@@ -287,6 +316,10 @@ protected:
     using BaseStep = void (*)(lighting::BaseEffectState&, const LightModeRecord&, uint64_t,
                               lighting::LedSpan);
     void RunBaseStep(BaseStep step);
+    // The power block of a device whose battery is read only while the window
+    // is shown and the receiver reaches it: read, kept and shown on the
+    // page's power display. Nothing changes when the read fails.
+    void ReadAndShowPower();
     // Outlines the key being edited while the key page is up, no other key.
     void ShowEditedKey();
     // The light record under its lock (the light thread reads it each pass).
@@ -329,6 +362,8 @@ protected:
     uint16_t collectionRole_ = 0;
     int keyCount_ = 0;
     int lightCount_ = 0;
+    int screenWidth_ = 0;
+    int screenHeight_ = 0;
     int optionIndex_ = -1;
     int selectedKey_ = -1;
     std::atomic<int> functionMode_{kLightingFunction};  // read by the light thread
@@ -346,6 +381,7 @@ protected:
     std::atomic<int> windowActive_{1};
     std::atomic<int> powerPollPaused_{0};
     bool hasBattery_ = false;
+    std::array<uint8_t, 6> powerStatus_{};
 
     // The light thread's data.
     mutable std::mutex ledLock_;

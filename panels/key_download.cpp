@@ -6,6 +6,7 @@
 
 #include "models/usb_device.h"
 #include "panels/device_profile_ui.h"
+#include "panels/settings_write.h"
 #include "platform/trace/trace.h"
 
 namespace halvorn {
@@ -19,6 +20,10 @@ bool DownloadKeyAssignments(COvantisUSBDevice& device, IPrompts* prompts) {
     device.SaveProfile();
     if (written == 1) return true;
     if (macroResult == -1) return false;  // the same message was just shown
+    if (written == kResultUnreachable) {
+        TellWriteFailure(prompts, written);
+        return false;
+    }
     if (prompts != nullptr) {
         prompts->Inform(message_text::kDeviceWriteFailed, std::nullopt);
     } else {

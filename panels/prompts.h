@@ -24,6 +24,9 @@ inline constexpr std::string_view kProfileExportFailed = "profile_export_failed_
 // Key assignments applied on the page but not written to the device yet:
 // save them before leaving?
 inline constexpr std::string_view kSaveKeysFirst = "keys_unsaved_save_text";
+// The receiver answered that its device is out of reach (asleep or away):
+// the change waits in the profile.
+inline constexpr std::string_view kOutOfReach = "mouse_out_of_reach_text";
 }  // namespace message_text
 
 // The answers to a question with save, discard and cancel buttons.

@@ -3,7 +3,7 @@
 
 #include <system_error>
 
-#include "models/keyboard_device.h"
+#include "models/usb_device.h"
 #include "panels/device_profile_ui.h"
 #include "panels/key_download.h"
 #include "panels/macro/macro_control_names.h"
@@ -28,8 +28,7 @@ bool SamePath(const fs::path& a, const fs::path& b) {
 
 CBasicProfiledata* CMacroControlUI::ProfileOf(COvantisUSBDevice& device) {
     if (profileAccess_) return profileAccess_(device);
-    auto* keyboard = dynamic_cast<COvantisKeyboardDevice*>(&device);
-    return keyboard != nullptr ? &keyboard->Profile() : nullptr;
+    return device.ProfileData();
 }
 
 bool CMacroControlUI::DeleteSelectedMacro(COvantisUSBDevice* device) {

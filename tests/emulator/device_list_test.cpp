@@ -143,9 +143,15 @@ protected:
     DeviceWatcher watcher{backend};  // last: stopped before the rest goes
 };
 
-TEST_F(DeviceListTest, WithoutDevicesOnlyTheHiddenKeyboardPageExists) {
-    // The mouse row has no page class yet: only the keyboard page is made.
-    ASSERT_EQ(list->Pages().size(), 1u);
+TEST_F(DeviceListTest, WithoutDevicesTheHiddenMouseAndKeyboardPagesExist) {
+    // The mouse and keyboard rows' pages are made at start, hidden.
+    ASSERT_EQ(list->Pages().size(), 2u);
+    const auto mice = list->PagesOfKind(device_kind::kMouse);
+    ASSERT_EQ(mice.size(), 1u);
+    EXPECT_EQ(mice[0]->KindName(), "mouse");
+    EXPECT_EQ(mice[0]->OptionIndex(), 0);
+    EXPECT_NE(mice[0]->KeyButton(10), nullptr);  // built from the skin's mouse layout
+    EXPECT_FALSE(list->EntryOf(mice[0])->IsVisible());
     COvantisUSBDevice* page = KeyboardPage();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->KindName(), "keyboard");
@@ -171,7 +177,7 @@ TEST_F(DeviceListTest, PluggingOpensTheProtocolShowsTheEntryAndAttachesTheInput)
     Plug();
     COvantisUSBDevice* page = KeyboardPage();
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(list->Pages().size(), 1u);
+    EXPECT_EQ(list->Pages().size(), 2u);  // the keyboard and the hidden mouse
     EXPECT_TRUE(page->CommandProtocol().IsOpen());
     EXPECT_TRUE(page->CommandProtocol().WiredChannel().IsOpen());
     EXPECT_FALSE(page->CommandProtocol().ReceiverMode());
@@ -226,7 +232,7 @@ TEST_F(DeviceListTest, UnpluggingHidesTheEntryKeepsThePageAndReplugReusesIt) {
     ui::testing::Wait(ui.loop, 100);  // the light timer ends with the channel
 
     Plug();
-    EXPECT_EQ(list->Pages().size(), 1u);
+    EXPECT_EQ(list->Pages().size(), 2u);  // the keyboard and the hidden mouse
     EXPECT_EQ(KeyboardPage(), page);
     EXPECT_TRUE(page->CommandProtocol().IsOpen());
     EXPECT_TRUE(list->EntryOf(page)->IsVisible());

@@ -47,11 +47,6 @@ TEST(WriteDeviceSettings, ARefusedBlockIsToldAndTakenBack) {
         {"no reply", kResultNoReply, true, {"message_text_16"}, kResultNoReply},
         {"status 0xFF", kResultRejected, true, {"message_text_16"}, kResultRejected},
         {"status 0xFE", kResultRejectedFe, true, {"message_text_16"}, kResultRejectedFe},
-        {"receiver's device away",
-         kResultUnreachable,
-         true,
-         {"message_text_16"},
-         kResultUnreachable},
         // The profile keeps the change until the device is back.
         {"not connected", kResultNoReply, false, {}, std::nullopt},
     };
@@ -74,6 +69,21 @@ TEST(WriteDeviceSettings, ARefusedBlockIsToldAndTakenBack) {
         EXPECT_EQ(device.takenBack, refused ? 1 : 0);
         EXPECT_TRUE(prompts.asked.empty());
     }
+}
+
+// A device asleep or away behind its receiver refused nothing: the user
+// learns it is out of reach, and the page keeps the change for its return.
+TEST(WriteDeviceSettings, TheReceiversDeviceAwayIsToldAsOutOfReach) {
+    testing::NoDevices hub;
+    hid::VirtualBackend backend{hub};
+    AnsweringDevice device(backend);
+    device.CommandProtocol().SetOpen(true);
+    device.result = kResultUnreachable;
+    testing::RecordingPrompts prompts;
+    EXPECT_TRUE(WriteDeviceSettings(device, &prompts, 1, 1366, 768));
+    EXPECT_EQ(prompts.shown, std::vector<std::string>{"mouse_out_of_reach_text"});
+    EXPECT_EQ(prompts.args.at(0), std::nullopt);
+    EXPECT_EQ(device.takenBack, 0);
 }
 
 TEST(WriteDeviceSettings, WithoutPromptsARefusalIsStillTakenBack) {

@@ -1,0 +1,170 @@
+#pragma once
+
+// One connected mouse, on its cable or through its receiver: its page, its
+// memory map and the translation between the profile and that memory
+// (settings block per profile, key table over 11 buttons, macro block,
+// shoot block), its software lighting and its listener threads. Through the
+// receiver every transfer first asks whether the mouse is in reach and gives
+// up, sending nothing more, when it is not.
+//
+// mouse_device.cpp holds the page and the profile, mouse_transfers.cpp the
+// transfers, mouse_listeners.cpp the event listeners, mouse_lighting.cpp the
+// light thread and the frames, mouse_descriptions.cpp the button texts.
+
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "models/lighting/mouse_effects.h"
+#include "models/mouse_images.h"
+#include "models/usb_device.h"
+#include "models/worker_thread.h"
+#include "profile/mouse_profiledata.h"
+
+namespace halvorn {
+
+namespace mouse_message {
+// Posted by a listener to the device's own loop target.
+inline constexpr uint32_t kSyncRequest = 0x0400 + 0x51;
+inline constexpr uint32_t kSwitch = 0x0400 + 0x52;  // wParam: the event value
+}  // namespace mouse_message
+
+class COvantisMouseDevice : public COvantisUSBDevice {
+public:
+    static constexpr int kStopBoundMs = 1000;
+    static constexpr int kLightWakeMs = 8;
+    static constexpr int kQuietWakeMs = 50;
+
+    explicit COvantisMouseDevice(hid::Backend& backend);
+    ~COvantisMouseDevice() override;
+
+    std::string_view GetClass() const override { return "OvantisMouseDevice"; }
+
+    // --- The device interface. -------------------------------------------------
+    void Initialize() override;
+    int ApplyProfile() override;
+    void RefreshLightFrame() override;
+    void Connect() override;
+    void HandleSyncRequest() override;
+    void ReadPowerStatus() override { ReadAndShowPower(); }
+    bool IsLinked() override;
+    int LoadProfile() override;
+    void RefreshPage() override;
+    void ValidateMacroKeys() override;
+    void LoadDefaultProfile() override;
+    std::vector<int> CollectUsedMacros() override;
+    int WriteKeyTableFor(int table, std::span<const KeyAssignRecord> keys) override;
+    int WriteCurrentKeyTable(int table) override;
+    int WriteMacros(std::span<const int> macros) override;
+    // Byte 0 keeps the mouse's active on-board profile (read first), whatever
+    // `activeValue` says: writing the block must not switch profiles.
+    int WriteSettings(int profile, int activeValue, int flag, int width, int height) override;
+    void TakeBackRefusedSettings() override;
+    void LoadDefaults() override;
+    void SetFunctionSwitch(int type) override;
+    void LoadProfileFiles() override;
+    std::string GetProfileId() const override { return profileUuid_; }
+    void SaveProfile() override;
+    void SetLightInfo(const LightModeRecord& record) override;
+    void BuildKeyLightMap() override;
+    LightModeRecord GetLightInfo() const override { return LightRecord(); }
+    std::optional<KeyAssignRecord> GetKeyAssignment(int index) const override;
+    std::vector<KeyAssignRecord> GetKeyAssignments() const override { return keyList_; }
+    bool SetKeyAssignment(const KeyAssignRecord& record) override;
+    void RefreshKeyLabels() override { RebuildButtonDescriptions(); }
+    void SelectKey(int index) override;
+    bool AttachInputChannel(const std::string& path, uint16_t kind) override;
+    void DetachInputChannel(uint16_t kind) override;
+    void StopThreads() override;
+
+    // --- The mouse's own operations. ------------------------------------------
+    void SetProfileUuid(std::string uuid) override { profileUuid_ = std::move(uuid); }
+    CMouseProfiledata& Profile() { return profile_; }
+    CBasicProfiledata* ProfileData() override { return &profile_; }
+    std::filesystem::path ProfilePath() const;
+
+    // Writes the four recoil patterns of the device's data folder
+    // ("ShootData_0.Shoot" .. "_3"; a missing file has no events). 1 written;
+    // -201 when the block exceeds the mouse's memory or 16 bits (nothing is
+    // sent); 0, -101 and the protocol's codes as the other transfers.
+    int WriteShootPatterns();
+
+    const mouse::ButtonPositionMap& ButtonPositions() const { return buttonPositions_; }
+    const std::vector<uint8_t>& DeviceKeyTable() const { return deviceKeyTable_; }
+    const mouse::SettingsBlock& LastReadSettings() const { return lastReadSettings_; }
+    const std::vector<EffectListEntry>& EffectList() const override { return effectList_; }
+    const std::vector<std::string>& MacroNames() const override { return macroNames_; }
+    const std::vector<std::string>& UserLightNames() const { return userLightNames_; }
+    const std::vector<KeyAssignRecord>& KeyList() const { return keyList_; }
+    const std::vector<DpiStageRecord>& DpiStages() const { return dpiStages_; }
+    int CurrentDpiStage() const { return currentStage_.load(); }
+    int ActiveProfile() const { return activeProfile_.load(); }
+    uint32_t LastEvent() const { return lastEvent_.load(); }
+    int CurrentEffect() const { return effect_.load(); }
+    bool LightThreadRunning() const { return lightThread_.Running(); }
+    int64_t LightThreadCpuNs() { return lightThread_.CpuTimeNs(); }
+    // The second picture's dots and the logo light, when the page has them.
+    const std::vector<CDeviceKeyButtonUI*>& SecondPictureDots() const { return secondDots_; }
+    CDeviceKeyButtonUI* LogoButton() const { return logoButton_; }
+
+    // Rebuilds the buttons' tooltips and the page's list of assignments.
+    void RebuildButtonDescriptions();
+    // Resets the effect state for the current SelectItem.
+    void RestartEffect();
+    void StartLightThread();
+    void StopLightThread();
+
+private:
+    // mouse_transfers.cpp
+    void ReadSettings();
+    // kResultOk when the mouse can be reached now: always on the cable;
+    // through the receiver when the link query answers yes, else -101.
+    int Reach();
+    // mouse_listeners.cpp
+    void ListenerBody(std::stop_token stop, int which);
+    void HandleEvent(uint32_t value, int which);
+    void OnDeviceMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+    // mouse_lighting.cpp
+    void LightThreadBody(std::stop_token stop);
+    void ClickReaction();
+    // mouse_device.cpp
+    void TakeProfileRecords();
+    void ShowDpiRanges();
+    std::string TranslateText(std::string_view key);
+
+    CMouseProfiledata profile_;
+    std::string profileUuid_;
+    mouse::ButtonPositionMap buttonPositions_{};
+    std::vector<uint8_t> deviceKeyTable_;
+    mouse::SettingsBlock lastReadSettings_{};
+    std::vector<keyboard::EffectListEntry> effectList_;
+    std::vector<std::string> macroNames_;
+    std::vector<std::string> userLightNames_;
+    std::vector<KeyAssignRecord> keyList_;
+    std::vector<DpiStageRecord> dpiStages_;
+    std::atomic<int> currentStage_{0};
+    MouseSystemRecord system_;
+    std::vector<CorrectRecord> corrections_;
+    std::atomic<int> activeProfile_{0};
+    std::atomic<uint32_t> lastEvent_{0};
+    // What the mouse took or gave last: the page goes back to it after a
+    // refused write.
+    std::optional<LightModeRecord> heldLight_;
+
+    std::vector<CDeviceKeyButtonUI*> secondDots_;
+    CDeviceKeyButtonUI* logoButton_ = nullptr;
+    std::vector<CDeviceKeyButtonUI*> changedDots_;
+
+    // The effect state, under engineLock_ (light thread and UI thread).
+    std::mutex engineLock_;
+    lighting::MouseEffectState effectState_;
+    std::atomic<int> effect_{0};
+    WorkerThread lightThread_;
+    WorkerThread listeners_[2];  // wired and receiver event interfaces
+    std::mutex eventOwner_;      // guards opening and closing of the event channels
+};
+
+}  // namespace halvorn
