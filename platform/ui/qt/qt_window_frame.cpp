@@ -107,7 +107,7 @@ void QtFrameWidget::paintEvent(QPaintEvent* event) {
     }
     if (window_ == nullptr) return;
     UiContext& context = window_->Context();
-    QtCanvas canvas(painter, images_, context, context.Dpi() / 96.0);
+    QtCanvas canvas(painter, images_, context, context.Dpi() / 96.0, &kept_);
     window_->PaintManager().Paint(canvas, dirty);
 }
 

@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include "platform/ui/notify.h"
+#include "platform/ui/qt/qt_kept_pictures.h"
 #include "platform/ui/window.h"
 
 namespace halvorn::ui {
@@ -65,6 +66,8 @@ private:
     // them once there were too many.
     QRegion dirty_;
     QRect around_;
+    // The window's device pictures, kept with their lights.
+    QtKeptPictures kept_;
 };
 
 class QtWindowFrame : public IWindowFrame, private INotifyUI {
