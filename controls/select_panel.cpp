@@ -111,6 +111,19 @@ void CSelectPanelUI::DoPaint(ui::Canvas& canvas, const ui::Rect& dirty) {
     }
 }
 
+bool CSelectPanelUI::KeptIsCurrent(ui::Canvas& canvas) const {
+    const ui::CPaintManagerUI* manager = GetManager();
+    return manager != nullptr && version_ != 0 && version_ != unkeptVersion_ &&
+           canvas.Layer() == ui::LightLayer::kAll && !manager->Invalidated(GetPos()) &&
+           canvas.HasKeptPicture(this, GetPos(), version_);
+}
+
+bool CSelectPanelUI::PaintsOpaque(ui::Canvas& canvas, const ui::Rect& rect) {
+    // Should a light not compose, the canvas puts back what lay behind the
+    // picture, and the panel is painted as usual over it.
+    return GetPos().Intersected(rect) == rect && KeptIsCurrent(canvas);
+}
+
 bool CSelectPanelUI::PaintsInLayers() const {
     if (GetScrollRange() > 0) return false;
     const ui::Rect& area = GetPos();

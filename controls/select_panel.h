@@ -20,6 +20,8 @@ public:
     // canvas keeps the picture and composes only the lights into it, and the
     // keys are painted again only when something else about them changed.
     void DoPaint(ui::Canvas& canvas, const ui::Rect& dirty) override;
+    // While its kept picture is shown: it replaces what lies under it.
+    bool PaintsOpaque(ui::Canvas& canvas, const ui::Rect& rect) override;
 
     const ui::Rect& Selection() const { return selection_; }
     bool IsDragging() const { return dragging_; }
@@ -31,6 +33,8 @@ private:
     // over them) and look as painted in turn: no key overlaps another child
     // or leaves the area its clip allows.
     bool PaintsInLayers() const;
+    // The kept picture is still the picture.
+    bool KeptIsCurrent(ui::Canvas& canvas) const;
     void PaintLayer(ui::Canvas& canvas, const ui::Rect& dirty);
 
     bool pressed_ = false;

@@ -53,10 +53,17 @@ public:
     // `area` is where it lies, `version` changes whenever anything but its
     // lights would paint otherwise.
     //
+    // Whether the canvas keeps a picture for `owner` at `area` as painted
+    // for `version`.
+    virtual bool HasKeptPicture(const void* owner, const Rect& area, uint64_t version) {
+        (void)owner, (void)area, (void)version;
+        return false;
+    }
     // Composes the lights `paintLights` draws (layer kLights) into the
     // picture kept for `owner` and shows the part of it the paint covers;
-    // false, having drawn nothing, when there is no such picture or a light
-    // cannot be composed (a new place or shape).
+    // false when there is no such picture, or when a light cannot be
+    // composed (a new place or shape): the canvas then drops it, having put
+    // back what lay behind it.
     virtual bool ShowKeptPicture(const void* owner, const Rect& area, uint64_t version,
                                  const std::function<void(Canvas&)>& paintLights) {
         (void)owner, (void)area, (void)version, (void)paintLights;

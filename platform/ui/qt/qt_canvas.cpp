@@ -122,6 +122,11 @@ bool QtCanvas::ReadsBack(const QRect& rect) const {
     return system.isEmpty() || QRegion(rect.translated(deviceOrigin_)).subtracted(system).isEmpty();
 }
 
+bool QtCanvas::HasKeptPicture(const void* owner, const Rect& area, uint64_t version) {
+    return kept_ != nullptr && devicePixels_ && Layer() == LightLayer::kAll &&
+           kept_->Find(owner, version, ToQRect(area)) != nullptr;
+}
+
 bool QtCanvas::ShowKeptPicture(const void* owner, const Rect& area, uint64_t version,
                                const std::function<void(Canvas&)>& paintLights) {
     if (kept_ == nullptr || !devicePixels_ || Layer() != LightLayer::kAll) return false;
@@ -135,6 +140,12 @@ bool QtCanvas::ShowKeptPicture(const void* owner, const Rect& area, uint64_t ver
     SetLayer(LightLayer::kAll);
     composing_ = nullptr;
     if (lightFailed_ || nextLight_ != picture->lights.size()) {
+        // What lay behind it, as it is when nothing under it was painted:
+        // the picture is painted anew over it.
+        painter_.save();
+        painter_.setCompositionMode(QPainter::CompositionMode_Source);
+        painter_.drawImage(picture->area.topLeft(), picture->behind);
+        painter_.restore();
         kept_->Drop(owner);
         return false;
     }
@@ -155,6 +166,7 @@ bool QtCanvas::PaintKeptPicture(const void* owner, const Rect& area, uint64_t ve
     picture.version = version;
     picture.area = where;
     const QRect onDevice = where.translated(deviceOrigin_);
+    picture.behind = device_->copy(onDevice);
     SetLayer(LightLayer::kUnder);
     paintLayer(*this);
     picture.under = device_->copy(onDevice);
@@ -176,8 +188,13 @@ bool QtCanvas::PaintKeptPicture(const void* owner, const Rect& area, uint64_t ve
         over.SetLayer(LightLayer::kOver);
         paintLayer(over);
     }
+    // One pixel offset serves all three images.
+    auto packed = [&](const QImage& image) {
+        return image.depth() == 32 && image.size() == where.size() &&
+               image.bytesPerLine() == 4 * static_cast<qsizetype>(where.width());
+    };
     const bool sameFormats = picture.under.format() == picture.shown.format() &&
-                             picture.under.depth() == 32 && picture.shown.depth() == 32;
+                             packed(picture.under) && packed(picture.shown) && packed(picture.over);
     bool kept = !lightFailed_ && sameFormats;
     for (QtKeptPictures::Light& light : picture.lights) {
         const QImage* coverage = kept ? images_.Shape(light.shape) : nullptr;
@@ -203,13 +220,8 @@ void QtCanvas::ComposeLight(const Rect& rect, const QtImageCache::ShapeKey& key,
         return;
     }
     if (light.color == color) return;
-    const QImage* tinted = images_.TintedShape(key, color);
-    if (tinted == nullptr) {
-        lightFailed_ = true;
-        return;
-    }
     light.color = color;
-    QtKeptPictures::Compose(picture, light, *tinted);
+    kept_->Compose(picture, light, color);
 }
 
 void QtCanvas::FillRect(const Rect& rect, Color color) {
@@ -243,7 +255,7 @@ bool QtCanvas::DrawShape(const Rect& rect, const QtImageCache::ShapeKey& key, Co
     painter_.drawImage(QPoint(rect.left, rect.top), *coloured);
     if (recording_ != nullptr && Layer() == LightLayer::kLights) {
         recording_->lights.push_back(
-            {QPoint(rect.left, rect.top) - recording_->area.topLeft(), key, color, {}});
+            {QPoint(rect.left, rect.top) - recording_->area.topLeft(), key, color, {}, {}});
     }
     return true;
 }

@@ -31,6 +31,7 @@ public:
     QtCanvas(QPainter& painter, QtImageCache& images, const UiContext& context, double scale,
              QtKeptPictures* kept = nullptr);
 
+    bool HasKeptPicture(const void* owner, const Rect& area, uint64_t version) override;
     bool ShowKeptPicture(const void* owner, const Rect& area, uint64_t version,
                          const std::function<void(Canvas&)>& paintLights) override;
     bool PaintKeptPicture(const void* owner, const Rect& area, uint64_t version,

@@ -2,28 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/ui/coverage_tint.h"
+
 namespace halvorn::ui {
-
-namespace {
-
-// x * a / 255 per byte, rounded as Qt's BYTE_MUL.
-uint32_t ByteMul(uint32_t x, uint32_t a) {
-    uint32_t t = (x & 0xff00ffu) * a;
-    t = (t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8;
-    t &= 0xff00ffu;
-    x = ((x >> 8) & 0xff00ffu) * a;
-    x = x + ((x >> 8) & 0xff00ffu) + 0x800080u;
-    x &= 0xff00ff00u;
-    return x | t;
-}
-
-}  // namespace
-
-uint32_t SourceOver(uint32_t source, uint32_t dest) {
-    if (source >= 0xff000000u) return source;
-    if (source == 0) return dest;
-    return source + ByteMul(dest, 255 - (source >> 24));
-}
 
 QtKeptPictures::Picture* QtKeptPictures::Find(const void* owner, uint64_t version,
                                               const QRect& area) {
@@ -47,37 +28,34 @@ void QtKeptPictures::Drop(const void* owner) {
     std::erase_if(pictures_, [owner](const Picture& p) { return p.owner == owner; });
 }
 
-void QtKeptPictures::FindPixels(const Picture& picture, const QImage& coverage, Light& light) {
+void QtKeptPictures::FindPixels(const Picture& picture, const QImage& shape, Light& light) {
     light.pixels.clear();
-    const int width = coverage.width();
-    for (int y = 0; y < coverage.height(); ++y) {
-        const auto* shape = reinterpret_cast<const uint32_t*>(coverage.constScanLine(y));
+    light.coverage.clear();
+    const int width = picture.over.width();
+    for (int y = 0; y < shape.height(); ++y) {
+        const auto* line = reinterpret_cast<const uint32_t*>(shape.constScanLine(y));
         const int py = light.at.y() + y;
         if (py < 0 || py >= picture.over.height()) continue;
         const auto* over = reinterpret_cast<const uint32_t*>(picture.over.constScanLine(py));
-        for (int x = 0; x < width; ++x) {
+        for (int x = 0; x < shape.width(); ++x) {
             const int px = light.at.x() + x;
-            if (px < 0 || px >= picture.over.width() || shape[x] >> 24 == 0) continue;
+            if (px < 0 || px >= width || line[x] >> 24 == 0) continue;
             if (over[px] >> 24 == 0xFF) continue;  // hidden whatever the colour
-            light.pixels.push_back(y * width + x);
+            light.pixels.push_back(py * width + px);
+            light.coverage.push_back(line[x]);
         }
     }
 }
 
-void QtKeptPictures::Compose(Picture& picture, const Light& light, const QImage& tinted) {
-    const int width = tinted.width();
-    const auto* colour = reinterpret_cast<const uint32_t*>(tinted.constBits());
+void QtKeptPictures::Compose(Picture& picture, const Light& light, Color color) {
+    tinted_.resize(light.coverage.size());
+    TintCoverage(light.coverage, color, tinted_);
     const auto* under = reinterpret_cast<const uint32_t*>(picture.under.constBits());
     const auto* over = reinterpret_cast<const uint32_t*>(picture.over.constBits());
     auto* shown = reinterpret_cast<uint32_t*>(picture.shown.bits());
-    const qsizetype underStride = picture.under.bytesPerLine() / 4;
-    const qsizetype overStride = picture.over.bytesPerLine() / 4;
-    const qsizetype shownStride = picture.shown.bytesPerLine() / 4;
-    for (int i : light.pixels) {
-        const int x = light.at.x() + i % width;
-        const int y = light.at.y() + i / width;
-        const uint32_t lit = SourceOver(colour[i], under[y * underStride + x]);
-        shown[y * shownStride + x] = SourceOver(over[y * overStride + x], lit);
+    for (std::size_t i = 0; i < light.pixels.size(); ++i) {
+        const int at = light.pixels[i];
+        shown[at] = SourceOver(over[at], SourceOver(tinted_[i], under[at]));
     }
 }
 
