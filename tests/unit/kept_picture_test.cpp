@@ -38,6 +38,10 @@ constexpr const char* kLayout = R"(
 // device would; notes what it was asked.
 class KeepingCanvas : public RecordingCanvas {
 public:
+    bool HasKeptPicture(const void* owner, const Rect& area, uint64_t version) override {
+        (void)owner;
+        return kept && version == keptVersion && area == keptArea;
+    }
     bool ShowKeptPicture(const void* owner, const Rect& area, uint64_t version,
                          const std::function<void(Canvas&)>& paintLights) override {
         (void)owner;
@@ -151,6 +155,31 @@ TEST(KeptPicture, AFrameOfLightsOnlyComposesTheLightsIntoTheKeptPicture) {
     }
     EXPECT_EQ(picture.canvas.shown, 3);
     EXPECT_EQ(picture.canvas.keptPaints, 1);
+}
+
+TEST(KeptPicture, WhileTheKeptPictureIsShownNothingUnderItIsPainted) {
+    Picture picture;
+    picture.Frame(0x0000FF);
+    auto fills = [&](ui::Color colour) {
+        int count = 0;
+        for (const DrawCall& call : picture.canvas.calls) {
+            count +=
+                (call.kind == DrawCall::Kind::Fill || call.kind == DrawCall::Kind::FillRound) &&
+                call.color == colour;
+        }
+        return count;
+    };
+    EXPECT_GT(fills(0xFF101010u), 0) << "the window was painted under the picture to keep it";
+    picture.Frame(0x00FF00);
+    ASSERT_EQ(picture.canvas.shown, 1);
+    EXPECT_EQ(fills(0xFF101010u), 0) << "the window's colour";
+    EXPECT_EQ(fills(0xFF202020u), 0) << "the panel's own";
+
+    // Beyond the picture the window is painted as usual.
+    picture.ui.manager.Invalidate({0, 250, 300, 260});
+    picture.canvas.calls.clear();
+    picture.Paint();
+    EXPECT_EQ(fills(0xFF101010u), 1);
 }
 
 TEST(KeptPicture, AnyOtherChangeOfTheKeysPaintsThemAgainAndKeepsThePictureAnew) {
