@@ -76,6 +76,9 @@ void ComposeKeyLights(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(keyboard.picture.shown.constBits());
     }
+    std::size_t pixels = 0;
+    for (const auto& light : keyboard.picture.lights) pixels += light.pixels.size();
+    state.counters["pixels"] = static_cast<double>(pixels);
     state.SetItemsProcessed(state.iterations() * kRows * kColumns);
 }
 BENCHMARK(ComposeKeyLights);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <cstdint>
 #include <random>
@@ -54,7 +55,10 @@ constexpr const char* kLayout = R"(
 // One window's tree painted on an image of its own, as the window paints:
 // over what was asked to repaint, and again when a paint asked for more.
 struct Window {
-    explicit Window(bool keeps) : keeps(keeps), image(kWidth, kHeight, QImage::Format_RGB32) {
+    // `retains`: as a window's backing store, the image keeps what the last
+    // paint left, and the paint says so.
+    explicit Window(bool keeps, bool retains = false)
+        : keeps(keeps), retains(retains), image(kWidth, kHeight, QImage::Format_RGB32) {
         RegisterPictureControls(ui.context.Factory());
         ui.Show(kLayout, {kWidth, kHeight});
         ui.manager.Layout();
@@ -70,10 +74,17 @@ struct Window {
     }
 
     void Paint(Rect dirty) {
-        QPainter painter(&image);
-        painter.setClipRect(dirty.left, dirty.top, dirty.Width(), dirty.Height());
-        ui::QtCanvas canvas(painter, images, ui.context, 1.0, keeps ? &kept : nullptr);
-        ui.manager.Paint(canvas, dirty);
+        const QRect area(dirty.left, dirty.top, dirty.Width(), dirty.Height());
+        // What a widget's paint event limits its painter to.
+        image.paintEngine()->setSystemClip(QRegion(area));
+        {
+            QPainter painter(&image);
+            ui::QtCanvas canvas(painter, images, ui.context, 1.0, keeps ? &kept : nullptr);
+            canvas.SetDeviceRetained(retains && painted);
+            ui.manager.Paint(canvas, dirty);
+        }
+        image.paintEngine()->setSystemClip(QRegion());
+        painted = true;
     }
 
     void Settle() {
@@ -86,6 +97,8 @@ struct Window {
     }
 
     bool keeps;
+    bool retains;
+    bool painted = false;
     HeadlessUi ui;
     ui::QtImageCache images;
     ui::QtKeptPictures kept;
@@ -93,9 +106,12 @@ struct Window {
     std::vector<CDeviceKeyButtonUI*> keys;
 };
 
-TEST(KeptPictureGui, KeptAndComposedLooksExactlyAsPaintedWhole) {
+class KeptPictureGui : public ::testing::TestWithParam<bool> {};
+
+// Copied over the paint, or written into what the last paint left.
+TEST_P(KeptPictureGui, KeptAndComposedLooksExactlyAsPaintedWhole) {
     App();
-    Window kept(true);
+    Window kept(true, GetParam());
     Window whole(false);
     std::mt19937 random(7);
     for (int frame = 0; frame < 24; ++frame) {
@@ -119,6 +135,8 @@ TEST(KeptPictureGui, KeptAndComposedLooksExactlyAsPaintedWhole) {
     }
     EXPECT_EQ(kept.kept.Size(), 1u) << "the picture was kept";
 }
+
+INSTANTIATE_TEST_SUITE_P(Device, KeptPictureGui, ::testing::Bool());
 
 // The pixel as stored (premultiplied where the format is).
 uint32_t& Raw(QImage& image, int x, int y) {

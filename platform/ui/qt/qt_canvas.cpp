@@ -132,6 +132,15 @@ bool QtCanvas::ShowKeptPicture(const void* owner, const Rect& area, uint64_t ver
     if (kept_ == nullptr || !devicePixels_ || Layer() != LightLayer::kAll) return false;
     QtKeptPictures::Picture* picture = kept_->Find(owner, version, ToQRect(area));
     if (picture == nullptr) return false;
+    // Painted only inside the picture, over what the last paint left: that
+    // is the picture as it was, and only its lights change. (Nothing under
+    // it was painted: the picture covers it.)
+    const QRect onDevice = picture->area.translated(deviceOrigin_);
+    const QRegion system = painter_.paintEngine()->systemClip();
+    const bool inPlace = deviceRetained_ && device_ != nullptr && !system.isEmpty() &&
+                         onDevice.contains(system.boundingRect()) &&
+                         device_->rect().contains(onDevice) && device_->depth() == 32;
+    composeDevice_ = inPlace ? device_ : nullptr;
     composing_ = picture;
     nextLight_ = 0;
     lightFailed_ = false;
@@ -139,6 +148,7 @@ bool QtCanvas::ShowKeptPicture(const void* owner, const Rect& area, uint64_t ver
     paintLights(*this);
     SetLayer(LightLayer::kAll);
     composing_ = nullptr;
+    composeDevice_ = nullptr;
     if (lightFailed_ || nextLight_ != picture->lights.size()) {
         // What lay behind it, as it is when nothing under it was painted:
         // the picture is painted anew over it.
@@ -149,6 +159,7 @@ bool QtCanvas::ShowKeptPicture(const void* owner, const Rect& area, uint64_t ver
         kept_->Drop(owner);
         return false;
     }
+    if (inPlace) return true;
     painter_.save();
     painter_.setCompositionMode(QPainter::CompositionMode_Source);
     painter_.drawImage(picture->area.topLeft(), picture->shown);
@@ -221,7 +232,7 @@ void QtCanvas::ComposeLight(const Rect& rect, const QtImageCache::ShapeKey& key,
     }
     if (light.color == color) return;
     light.color = color;
-    kept_->Compose(picture, light, color);
+    kept_->Compose(picture, light, color, composeDevice_, picture.area.topLeft() + deviceOrigin_);
 }
 
 void QtCanvas::FillRect(const Rect& rect, Color color) {
@@ -254,8 +265,10 @@ bool QtCanvas::DrawShape(const Rect& rect, const QtImageCache::ShapeKey& key, Co
     if (coloured == nullptr) return false;
     painter_.drawImage(QPoint(rect.left, rect.top), *coloured);
     if (recording_ != nullptr && Layer() == LightLayer::kLights) {
-        recording_->lights.push_back(
-            {QPoint(rect.left, rect.top) - recording_->area.topLeft(), key, color, {}, {}});
+        QtKeptPictures::Light& light = recording_->lights.emplace_back();
+        light.at = QPoint(rect.left, rect.top) - recording_->area.topLeft();
+        light.shape = key;
+        light.color = color;
     }
     return true;
 }

@@ -31,6 +31,11 @@ public:
     QtCanvas(QPainter& painter, QtImageCache& images, const UiContext& context, double scale,
              QtKeptPictures* kept = nullptr);
 
+    // The device still holds what the last paint left there wherever this
+    // paint goes (the window asked for no more than its own repaints): a
+    // kept picture then writes only its changed lights to it.
+    void SetDeviceRetained(bool retained) { deviceRetained_ = retained; }
+
     bool HasKeptPicture(const void* owner, const Rect& area, uint64_t version) override;
     bool ShowKeptPicture(const void* owner, const Rect& area, uint64_t version,
                          const std::function<void(Canvas&)>& paintLights) override;
@@ -82,6 +87,8 @@ private:
     QtKeptPictures::Picture* recording_ = nullptr;
     std::size_t nextLight_ = 0;
     bool lightFailed_ = false;
+    bool deviceRetained_ = false;
+    QImage* composeDevice_ = nullptr;  // where lights go besides the picture
 };
 
 }  // namespace halvorn::ui

@@ -31,6 +31,7 @@ void QtKeptPictures::Drop(const void* owner) {
 void QtKeptPictures::FindPixels(const Picture& picture, const QImage& shape, Light& light) {
     light.pixels.clear();
     light.coverage.clear();
+    light.places.clear();
     const int width = picture.over.width();
     for (int y = 0; y < shape.height(); ++y) {
         const auto* line = reinterpret_cast<const uint32_t*>(shape.constScanLine(y));
@@ -43,11 +44,13 @@ void QtKeptPictures::FindPixels(const Picture& picture, const QImage& shape, Lig
             if (over[px] >> 24 == 0xFF) continue;  // hidden whatever the colour
             light.pixels.push_back(py * width + px);
             light.coverage.push_back(line[x]);
+            light.places.emplace_back(px, py);
         }
     }
 }
 
-void QtKeptPictures::Compose(Picture& picture, const Light& light, Color color) {
+void QtKeptPictures::Compose(Picture& picture, const Light& light, Color color, QImage* device,
+                             QPoint origin) {
     tinted_.resize(light.coverage.size());
     TintCoverage(light.coverage, color, tinted_);
     const auto* under = reinterpret_cast<const uint32_t*>(picture.under.constBits());
@@ -56,6 +59,13 @@ void QtKeptPictures::Compose(Picture& picture, const Light& light, Color color) 
     for (std::size_t i = 0; i < light.pixels.size(); ++i) {
         const int at = light.pixels[i];
         shown[at] = SourceOver(over[at], SourceOver(tinted_[i], under[at]));
+    }
+    if (device == nullptr) return;
+    uchar* bits = device->bits();
+    const qsizetype stride = device->bytesPerLine();
+    for (std::size_t i = 0; i < light.pixels.size(); ++i) {
+        const QPoint at = light.places[i] + origin;
+        reinterpret_cast<uint32_t*>(bits + at.y() * stride)[at.x()] = shown[light.pixels[i]];
     }
 }
 

@@ -39,6 +39,7 @@ public:
         // coverage there (in its alpha).
         std::vector<int> pixels;
         std::vector<uint32_t> coverage;
+        std::vector<QPoint> places;  // the same pixels as points in the picture
     };
     struct Picture {
         const void* owner = nullptr;
@@ -65,8 +66,10 @@ public:
     // pixels without padding.
     static void FindPixels(const Picture& picture, const QImage& shape, Light& light);
     // Colours `light` in `color` (ARGB) in the shown picture: the light
-    // over what lies under it, the over layer on top.
-    void Compose(Picture& picture, const Light& light, Color color);
+    // over what lies under it, the over layer on top. The same pixels go to
+    // `device` too when given, with the picture's top left at `origin`.
+    void Compose(Picture& picture, const Light& light, Color color, QImage* device = nullptr,
+                 QPoint origin = {});
 
 private:
     std::deque<Picture> pictures_;  // oldest first

@@ -50,6 +50,7 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool focusNextPrevChild(bool next) override;  // Tab is the tree's key
@@ -68,6 +69,9 @@ private:
     QRect around_;
     // The window's device pictures, kept with their lights.
     QtKeptPictures kept_;
+    // The backing store holds what the last paint left (no resize or show
+    // since): a paint of only what this widget asked for may rely on it.
+    bool retained_ = false;
 };
 
 class QtWindowFrame : public IWindowFrame, private INotifyUI {
