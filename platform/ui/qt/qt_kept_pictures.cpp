@@ -32,6 +32,8 @@ void QtKeptPictures::FindPixels(const Picture& picture, const QImage& shape, Lig
     light.pixels.clear();
     light.coverage.clear();
     light.places.clear();
+    light.under.clear();
+    light.over.clear();
     const int width = picture.over.width();
     for (int y = 0; y < shape.height(); ++y) {
         const auto* line = reinterpret_cast<const uint32_t*>(shape.constScanLine(y));
@@ -45,6 +47,9 @@ void QtKeptPictures::FindPixels(const Picture& picture, const QImage& shape, Lig
             light.pixels.push_back(py * width + px);
             light.coverage.push_back(line[x]);
             light.places.emplace_back(px, py);
+            light.under.push_back(
+                reinterpret_cast<const uint32_t*>(picture.under.constScanLine(py))[px]);
+            light.over.push_back(over[px]);
         }
     }
 }
@@ -53,12 +58,9 @@ void QtKeptPictures::Compose(Picture& picture, const Light& light, Color color, 
                              QPoint origin) {
     tinted_.resize(light.coverage.size());
     TintCoverage(light.coverage, color, tinted_);
-    const auto* under = reinterpret_cast<const uint32_t*>(picture.under.constBits());
-    const auto* over = reinterpret_cast<const uint32_t*>(picture.over.constBits());
     auto* shown = reinterpret_cast<uint32_t*>(picture.shown.bits());
     for (std::size_t i = 0; i < light.pixels.size(); ++i) {
-        const int at = light.pixels[i];
-        shown[at] = SourceOver(over[at], SourceOver(tinted_[i], under[at]));
+        shown[light.pixels[i]] = SourceOver(light.over[i], SourceOver(tinted_[i], light.under[i]));
     }
     if (device == nullptr) return;
     uchar* bits = device->bits();

@@ -40,6 +40,9 @@ public:
         std::vector<int> pixels;
         std::vector<uint32_t> coverage;
         std::vector<QPoint> places;  // the same pixels as points in the picture
+        // What lies under and over each of them, so that a frame reads no image.
+        std::vector<uint32_t> under;
+        std::vector<uint32_t> over;
     };
     struct Picture {
         const void* owner = nullptr;
