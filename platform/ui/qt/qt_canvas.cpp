@@ -139,8 +139,7 @@ bool QtCanvas::ShowKeptPicture(const void* owner, const Rect& area, uint64_t ver
     const QRegion system = painter_.paintEngine()->systemClip();
     const bool inPlace = deviceRetained_ && device_ != nullptr && !system.isEmpty() &&
                          onDevice.contains(system.boundingRect()) &&
-                         device_->rect().contains(onDevice) && device_->depth() == 32 &&
-                         !device_->hasAlphaChannel();  // a translucent one is cleared first
+                         device_->rect().contains(onDevice) && device_->depth() == 32;
     composeDevice_ = inPlace ? device_ : nullptr;
     composing_ = picture;
     nextLight_ = 0;

@@ -32,8 +32,9 @@ public:
              QtKeptPictures* kept = nullptr);
 
     // The device still holds what the last paint left there wherever this
-    // paint goes (the window asked for no more than its own repaints): a
-    // kept picture then writes only its changed lights to it.
+    // paint goes (the window asked for no more than its own repaints, and
+    // is not translucent, which has its repaints cleared first): a kept
+    // picture then writes only its changed lights to it.
     void SetDeviceRetained(bool retained) { deviceRetained_ = retained; }
 
     bool HasKeptPicture(const void* owner, const Rect& area, uint64_t version) override;

@@ -100,7 +100,11 @@ void QtFrameWidget::MarkDirty(const QRect& rect) {
 void QtFrameWidget::paintEvent(QPaintEvent* event) {
     // Qt's own repaints (exposed, resized) come with more than was asked.
     const QRegion asked = around_.isNull() ? dirty_ : QRegion(around_);
-    const bool retained = retained_ && asked.subtracted(event->region()).isEmpty() &&
+    // A translucent window's backing store is cleared before each paint.
+    const bool translucent = testAttribute(Qt::WA_TranslucentBackground) ||
+                             (windowHandle() != nullptr && windowHandle()->format().hasAlpha());
+    const bool retained = retained_ && !translucent &&
+                          asked.subtracted(event->region()).isEmpty() &&
                           event->region().subtracted(asked).isEmpty();
     retained_ = true;
     dirty_ = QRegion();
