@@ -139,7 +139,8 @@ bool QtCanvas::ShowKeptPicture(const void* owner, const Rect& area, uint64_t ver
     const QRegion system = painter_.paintEngine()->systemClip();
     const bool inPlace = deviceRetained_ && device_ != nullptr && !system.isEmpty() &&
                          onDevice.contains(system.boundingRect()) &&
-                         device_->rect().contains(onDevice) && device_->depth() == 32;
+                         device_->rect().contains(onDevice) && device_->depth() == 32 &&
+                         device_->isDetached();  // written to, not copied first
     composeDevice_ = inPlace ? device_ : nullptr;
     composing_ = picture;
     nextLight_ = 0;

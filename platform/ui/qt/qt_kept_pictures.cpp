@@ -59,15 +59,21 @@ void QtKeptPictures::Compose(Picture& picture, const Light& light, Color color, 
     tinted_.resize(light.coverage.size());
     TintCoverage(light.coverage, color, tinted_);
     auto* shown = reinterpret_cast<uint32_t*>(picture.shown.bits());
-    for (std::size_t i = 0; i < light.pixels.size(); ++i) {
-        shown[light.pixels[i]] = SourceOver(light.over[i], SourceOver(tinted_[i], light.under[i]));
+    const std::size_t count = light.pixels.size();
+    if (device == nullptr) {
+        for (std::size_t i = 0; i < count; ++i) {
+            shown[light.pixels[i]] =
+                SourceOver(light.over[i], SourceOver(tinted_[i], light.under[i]));
+        }
+        return;
     }
-    if (device == nullptr) return;
-    uchar* bits = device->bits();
+    uchar* bits = device->bits() + origin.y() * device->bytesPerLine() + origin.x() * 4;
     const qsizetype stride = device->bytesPerLine();
-    for (std::size_t i = 0; i < light.pixels.size(); ++i) {
-        const QPoint at = light.places[i] + origin;
-        reinterpret_cast<uint32_t*>(bits + at.y() * stride)[at.x()] = shown[light.pixels[i]];
+    for (std::size_t i = 0; i < count; ++i) {
+        const uint32_t value = SourceOver(light.over[i], SourceOver(tinted_[i], light.under[i]));
+        shown[light.pixels[i]] = value;
+        const QPoint at = light.places[i];
+        reinterpret_cast<uint32_t*>(bits + at.y() * stride)[at.x()] = value;
     }
 }
 
