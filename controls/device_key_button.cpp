@@ -6,6 +6,7 @@
 #include "platform/ui/controls/paint_util.h"
 #include "platform/ui/image_string.h"
 #include "platform/ui/notify.h"
+#include "platform/ui/paint_manager.h"
 #include "platform/ui/ui_text.h"
 
 namespace halvorn {
@@ -83,8 +84,35 @@ void CDeviceKeyButtonUI::PaintLightGlow(ui::Canvas& canvas) {
     canvas.DrawKeyLight(pos, bar, GetBorderRound(), colour);
 }
 
+void CDeviceKeyButtonUI::DoPaint(ui::Canvas& canvas, const ui::Rect& dirty) {
+    if (GetPos().Intersected(dirty).Empty()) return;
+    switch (canvas.Layer()) {
+        case ui::LightLayer::kAll:
+            CButtonUI::DoPaint(canvas, dirty);
+            break;
+        case ui::LightLayer::kUnder:
+            PaintBkColor(canvas);
+            PaintBkImage(canvas);
+            CButtonUI::PaintStatusImage(canvas);
+            break;
+        case ui::LightLayer::kLights:
+            PaintLight(canvas);
+            break;
+        case ui::LightLayer::kOver:
+            PaintMarks(canvas);
+            PaintText(canvas);
+            PaintBorder(canvas);
+            break;
+    }
+}
+
 void CDeviceKeyButtonUI::PaintStatusImage(ui::Canvas& canvas) {
     CButtonUI::PaintStatusImage(canvas);
+    PaintLight(canvas);
+    PaintMarks(canvas);
+}
+
+void CDeviceKeyButtonUI::PaintLight(ui::Canvas& canvas) {
     if (lit_ && !lightImage_.empty()) {
         if (std::optional<ui::ImageSpec> image = ui::ParseImageString(lightImage_)) {
             image->tint = TintOf(lightColor_);
@@ -97,6 +125,9 @@ void CDeviceKeyButtonUI::PaintStatusImage(ui::Canvas& canvas) {
     } else if (lit_ && lightOpacity_ > 0) {
         PaintLightGlow(canvas);
     }
+}
+
+void CDeviceKeyButtonUI::PaintMarks(ui::Canvas& canvas) {
     if (!keyDefault_) {
         if (!keySetImage_.empty()) {
             DrawImage(canvas, keySetImage_);
@@ -214,7 +245,12 @@ bool CDeviceKeyButtonUI::StoreLightState(uint32_t colour, uint32_t opacity, bool
 void CDeviceKeyButtonUI::SetLightState(uint32_t colour, uint32_t opacity, bool lit) {
     // Only a dot that changed is painted again: the pages refresh their
     // lights every 5 ms, and a whole picture each time would keep a core busy.
-    if (StoreLightState(colour, opacity, lit)) Invalidate();
+    if (StoreLightState(colour, opacity, lit)) InvalidateLight();
+}
+
+void CDeviceKeyButtonUI::InvalidateLight() {
+    ui::CPaintManagerUI* manager = GetManager();
+    if (manager != nullptr && IsVisible()) manager->InvalidateLights(GetPos());
 }
 
 void CDeviceKeyButtonUI::SetKeyDefault(bool isDefault) {

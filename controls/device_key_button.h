@@ -33,6 +33,9 @@ public:
 
     void SetAttribute(std::string_view name, std::string_view value) override;
     void DoEvent(ui::UIEvent& event) override;
+    // By the canvas's layer: under the light the cap (colours, images), the
+    // light, over it the marks, legend and border.
+    void DoPaint(ui::Canvas& canvas, const ui::Rect& dirty) override;
     void PaintStatusImage(ui::Canvas& canvas) override;
     void PaintText(ui::Canvas& canvas) override;
 
@@ -43,6 +46,9 @@ public:
     // The same without the repaint, for a page that repaints the dots it
     // changed together; true when the state changed.
     bool StoreLightState(uint32_t colour, uint32_t opacity, bool lit);
+    // Repaints the dot for a new light state only: a kept picture of the
+    // keys stays valid.
+    void InvalidateLight();
     uint32_t LightColor() const { return lightColor_; }
     uint32_t LightOpacity() const { return lightOpacity_; }
     bool IsLit() const { return lit_; }
@@ -77,7 +83,9 @@ public:
     const std::string& KeyUnsetImage() const { return keyUnsetImage_; }
 
 private:
+    void PaintLight(ui::Canvas& canvas);
     void PaintLightGlow(ui::Canvas& canvas);
+    void PaintMarks(ui::Canvas& canvas);
     void SetLayouts(std::string_view value);
     // After "layouts": the texts of its layouts.
     void SetLayoutTexts(std::string_view value);

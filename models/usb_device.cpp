@@ -167,7 +167,7 @@ void COvantisUSBDevice::StepOff() {
 
 void COvantisUSBDevice::RepaintDots(std::span<CDeviceKeyButtonUI* const> changed) {
     if (changed.size() <= kSeparateDotRepaints) {
-        for (auto* dot : changed) dot->Invalidate();
+        for (auto* dot : changed) dot->InvalidateLight();
         return;
     }
     // An animated effect changes every dot in every frame: one rectangle
@@ -184,7 +184,7 @@ void COvantisUSBDevice::RepaintDots(std::span<CDeviceKeyButtonUI* const> changed
                   std::max(around.right, pos.right), std::max(around.bottom, pos.bottom)};
     }
     if (auto* manager = GetManager(); manager != nullptr && !around.Empty()) {
-        manager->Invalidate(around);
+        manager->InvalidateLights(around);
     }
 }
 

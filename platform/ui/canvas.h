@@ -3,6 +3,9 @@
 // What controls draw on. The Qt renderer implements it with QPainter; tests
 // use a recording canvas. Controls never see the renderer.
 
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -32,9 +35,51 @@ struct FontSpec {
     bool italic = false;
 };
 
+// A device picture changes only its lights in most frames. Its keys paint
+// in three layers: what lies under the lights, the lights, and what lies
+// over them (legends, borders, marks); kAll is everything in the usual order.
+enum class LightLayer { kAll, kUnder, kLights, kOver };
+
 class Canvas {
 public:
     virtual ~Canvas() = default;
+
+    LightLayer Layer() const { return layer_; }
+    void SetLayer(LightLayer layer) { layer_ = layer; }
+
+    // A picture kept by the canvas between paints, so that a frame which
+    // only changes lights composes those lights into it and copies it,
+    // instead of painting every key again. `owner` names the picture,
+    // `area` is where it lies, `version` changes whenever anything but its
+    // lights would paint otherwise.
+    //
+    // Whether the canvas keeps a picture for `owner` at `area` as painted
+    // for `version`.
+    virtual bool HasKeptPicture(const void* owner, const Rect& area, uint64_t version) {
+        (void)owner, (void)area, (void)version;
+        return false;
+    }
+    // Composes the lights `paintLights` draws (layer kLights) into the
+    // picture kept for `owner` and shows the part of it the paint covers;
+    // false when there is no such picture, or when a light cannot be
+    // composed (a new place or shape): the canvas then drops it, having put
+    // back what lay behind it.
+    virtual bool ShowKeptPicture(const void* owner, const Rect& area, uint64_t version,
+                                 const std::function<void(Canvas&)>& paintLights) {
+        (void)owner, (void)area, (void)version, (void)paintLights;
+        return false;
+    }
+    // Paints `area` layer by layer through `paintLayer` (called with the
+    // canvas to draw on, its layer set) and keeps it for ShowKeptPicture;
+    // false when it cannot be kept (it is painted all the same). The paint
+    // must cover `area`.
+    virtual bool PaintKeptPicture(const void* owner, const Rect& area, uint64_t version,
+                                  const std::function<void(Canvas&)>& paintLayer) {
+        (void)owner, (void)area, (void)version;
+        PaintLayers(paintLayer);
+        return false;
+    }
+
     virtual void FillRect(const Rect& rect, Color color) = 0;
     virtual void FillRoundRect(const Rect& rect, Size round, Color color) = 0;
     // A vertical gradient from `top` to `bottom` (a plain fill by default).
@@ -71,6 +116,19 @@ public:
     // Limits drawing to `rect` until the matching PopClip.
     virtual void PushClip(const Rect& rect) = 0;
     virtual void PopClip() = 0;
+
+protected:
+    // kUnder, kLights, kOver in turn, then kAll again.
+    void PaintLayers(const std::function<void(Canvas&)>& paintLayer) {
+        for (LightLayer layer : {LightLayer::kUnder, LightLayer::kLights, LightLayer::kOver}) {
+            layer_ = layer;
+            paintLayer(*this);
+        }
+        layer_ = LightLayer::kAll;
+    }
+
+private:
+    LightLayer layer_ = LightLayer::kAll;
 };
 
 }  // namespace halvorn::ui

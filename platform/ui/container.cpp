@@ -192,11 +192,22 @@ void CContainerUI::DoEvent(UIEvent& event) {
     CControlUI::DoEvent(event);
 }
 
+bool CContainerUI::PaintsOpaque(Canvas& canvas, const Rect& rect) {
+    for (auto& item : items_) {
+        CControlUI* child = item.get();
+        if (!child->IsVisible() || child->GetPos().Intersected(rect) != rect) continue;
+        if (child->PaintsOpaque(canvas, rect)) return true;
+    }
+    return false;
+}
+
 void CContainerUI::DoPaint(Canvas& canvas, const Rect& dirty) {
     const Rect area = GetPos().Intersected(dirty);
     if (area.Empty()) return;
     canvas.PushClip(area);
-    CControlUI::DoPaint(canvas, dirty);
+    // A child that replaces all of it (a kept picture) makes painting
+    // under it a waste.
+    if (!PaintsOpaque(canvas, area)) CControlUI::DoPaint(canvas, dirty);
     auto paintChildren = [&](bool floats) {
         for (auto& item : items_) {
             CControlUI* child = item.get();

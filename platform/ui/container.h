@@ -57,6 +57,8 @@ public:
     void SetAttribute(std::string_view name, std::string_view value) override;
     void DoEvent(UIEvent& event) override;
     void DoPaint(Canvas& canvas, const Rect& dirty) override;
+    // When a child's does.
+    bool PaintsOpaque(Canvas& canvas, const Rect& rect) override;
 
 protected:
     // Places float children at their "pos" relative to this container.

@@ -192,6 +192,13 @@ public:
     virtual void PaintStatusImage(Canvas& canvas) { (void)canvas; }
     virtual void PaintText(Canvas& canvas) { (void)canvas; }
     virtual void PaintBorder(Canvas& canvas);
+    // Whether this control's next paint on `canvas` replaces every pixel of
+    // `rect`, whatever lies under it: the containers under it then leave
+    // that part unpainted.
+    virtual bool PaintsOpaque(Canvas& canvas, const Rect& rect) {
+        (void)canvas, (void)rect;
+        return false;
+    }
     // Draws an image string over this control; false when it cannot be drawn.
     bool DrawImage(Canvas& canvas, std::string_view imageString);
 

@@ -37,6 +37,13 @@ struct Rect {
         return {std::max(left, o.left), std::max(top, o.top), std::min(right, o.right),
                 std::min(bottom, o.bottom)};
     }
+    // The smallest rectangle around both; an empty one adds nothing.
+    Rect United(const Rect& o) const {
+        if (o.Empty()) return *this;
+        if (Empty()) return o;
+        return {std::min(left, o.left), std::min(top, o.top), std::max(right, o.right),
+                std::max(bottom, o.bottom)};
+    }
     bool operator==(const Rect&) const = default;
 };
 

@@ -338,7 +338,31 @@ void CPaintManagerUI::Layout() {
 }
 
 void CPaintManagerUI::Invalidate(const Rect& rect) {
-    if (host_ && !rect.Empty()) host_->Invalidate(rect);
+    if (rect.Empty()) return;
+    if (invalidated_.size() >= kMaxPending) {
+        Rect around;
+        for (const Rect& r : invalidated_) around = around.United(r);
+        invalidated_.assign(1, around);
+    }
+    invalidated_.push_back(rect);
+    if (host_) host_->Invalidate(rect);
+}
+
+void CPaintManagerUI::InvalidateLights(const Rect& rect) {
+    if (rect.Empty()) return;
+    lightsInvalidated_ = lightsInvalidated_.United(rect);
+    if (host_) host_->Invalidate(rect);
+}
+
+bool CPaintManagerUI::Invalidated(const Rect& rect) const {
+    for (const Rect& r : invalidated_) {
+        if (!r.Intersected(rect).Empty()) return true;
+    }
+    return false;
+}
+
+bool CPaintManagerUI::LightsInvalidated(const Rect& rect) const {
+    return !lightsInvalidated_.Intersected(rect).Empty();
 }
 
 void CPaintManagerUI::Invalidate() { Invalidate(Rect{0, 0, clientSize_.cx, clientSize_.cy}); }
@@ -347,6 +371,8 @@ void CPaintManagerUI::Paint(Canvas& canvas, const Rect& dirty) {
     DispatchScope scope(*this);
     Layout();
     if (root_ && root_->IsVisible()) root_->DoPaint(canvas, dirty);
+    invalidated_.clear();
+    lightsInvalidated_ = {};
 }
 
 void CPaintManagerUI::RelayoutAll() {

@@ -153,6 +153,13 @@ public:
     void Layout();
     void Invalidate(const Rect& rect);
     void Invalidate();  // the whole client area
+    // Repaints `rect` where only lights changed (a device picture's dots):
+    // a picture kept with its lights stays valid.
+    void InvalidateLights(const Rect& rect);
+    // Whether, since the last paint, `rect` was asked to repaint for
+    // anything (Invalidated) or for its lights (LightsInvalidated).
+    bool Invalidated(const Rect& rect) const;
+    bool LightsInvalidated(const Rect& rect) const;
     // Lays out what needs it, then paints the tree over `dirty`.
     void Paint(Canvas& canvas, const Rect& dirty);
 
@@ -228,6 +235,11 @@ private:
     loop::MessageLoop& loop_;
     loop::TargetId id_ = 0;
     IWindowHost* host_ = nullptr;
+    // Asked to repaint since the last paint; past kMaxPending rectangles
+    // they are kept as one around them.
+    static constexpr std::size_t kMaxPending = 32;
+    std::vector<Rect> invalidated_;
+    Rect lightsInvalidated_;
     std::unique_ptr<CControlUI> root_;
     std::multimap<std::string, CControlUI*, std::less<>> names_;
     std::vector<INotifyUI*> notifiers_;

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFontMetrics>
 #include <QLinearGradient>
+#include <QPaintEngine>
 #include <QPen>
 #include <QRectF>
 #include <QString>
@@ -71,16 +72,172 @@ int ToQtAlignment(unsigned align) {
     return flags;
 }
 
-QtCanvas::QtCanvas(QPainter& painter, QtImageCache& images, const UiContext& context, double scale)
+namespace {
+
+// A move by whole pixels, or nothing.
+bool WholePixelMove(const QTransform& transform) {
+    return transform.type() <= QTransform::TxTranslate &&
+           transform.dx() == std::floor(transform.dx()) &&
+           transform.dy() == std::floor(transform.dy());
+}
+
+}  // namespace
+
+QtCanvas::QtCanvas(QPainter& painter, QtImageCache& images, const UiContext& context, double scale,
+                   QtKeptPictures* kept)
     : painter_(painter),
       images_(images),
       context_(context),
       scale_(scale),
       devicePixels_(painter.device() != nullptr && painter.device()->devicePixelRatioF() == 1.0 &&
-                    painter.transform().isIdentity()) {}
+                    WholePixelMove(painter.transform())),
+      kept_(kept) {
+    QPaintEngine* engine = painter.paintEngine();
+    QPaintDevice* device = engine != nullptr ? engine->paintDevice() : nullptr;
+    if (device != nullptr && device->devType() == QInternal::Image &&
+        WholePixelMove(painter.deviceTransform())) {
+        device_ = static_cast<QImage*>(device);
+        deviceOrigin_ = QPoint(static_cast<int>(painter.deviceTransform().dx()),
+                               static_cast<int>(painter.deviceTransform().dy()));
+    }
+}
+
+bool QtCanvas::LightUnkept() {
+    if (Layer() != LightLayer::kLights || (composing_ == nullptr && recording_ == nullptr)) {
+        return false;
+    }
+    lightFailed_ = true;
+    return composing_ != nullptr;
+}
+
+bool QtCanvas::ReadsBack(const QRect& rect) const {
+    if (device_ == nullptr || !device_->rect().contains(rect.translated(deviceOrigin_))) {
+        return false;
+    }
+    if (painter_.hasClipping() && !painter_.clipBoundingRect().contains(QRectF(rect))) {
+        return false;
+    }
+    // The paint event's own area.
+    const QRegion system = painter_.paintEngine()->systemClip();
+    return system.isEmpty() || QRegion(rect.translated(deviceOrigin_)).subtracted(system).isEmpty();
+}
+
+bool QtCanvas::HasKeptPicture(const void* owner, const Rect& area, uint64_t version) {
+    return kept_ != nullptr && devicePixels_ && Layer() == LightLayer::kAll &&
+           kept_->Find(owner, version, ToQRect(area)) != nullptr;
+}
+
+bool QtCanvas::ShowKeptPicture(const void* owner, const Rect& area, uint64_t version,
+                               const std::function<void(Canvas&)>& paintLights) {
+    if (kept_ == nullptr || !devicePixels_ || Layer() != LightLayer::kAll) return false;
+    QtKeptPictures::Picture* picture = kept_->Find(owner, version, ToQRect(area));
+    if (picture == nullptr) return false;
+    // Painted only inside the picture, over what the last paint left: that
+    // is the picture as it was, and only its lights change. (Nothing under
+    // it was painted: the picture covers it.)
+    const QRect onDevice = picture->area.translated(deviceOrigin_);
+    const QRegion system = painter_.paintEngine()->systemClip();
+    const bool inPlace = deviceRetained_ && device_ != nullptr && !system.isEmpty() &&
+                         onDevice.contains(system.boundingRect()) &&
+                         device_->rect().contains(onDevice) && device_->depth() == 32 &&
+                         device_->isDetached();  // written to, not copied first
+    composeDevice_ = inPlace ? device_ : nullptr;
+    composing_ = picture;
+    nextLight_ = 0;
+    lightFailed_ = false;
+    SetLayer(LightLayer::kLights);
+    paintLights(*this);
+    SetLayer(LightLayer::kAll);
+    composing_ = nullptr;
+    composeDevice_ = nullptr;
+    if (lightFailed_ || nextLight_ != picture->lights.size()) {
+        // What lay behind it, as it is when nothing under it was painted:
+        // the picture is painted anew over it.
+        painter_.save();
+        painter_.setCompositionMode(QPainter::CompositionMode_Source);
+        painter_.drawImage(picture->area.topLeft(), picture->behind);
+        painter_.restore();
+        kept_->Drop(owner);
+        return false;
+    }
+    if (inPlace) return true;
+    painter_.save();
+    painter_.setCompositionMode(QPainter::CompositionMode_Source);
+    painter_.drawImage(picture->area.topLeft(), picture->shown);
+    painter_.restore();
+    return true;
+}
+
+bool QtCanvas::PaintKeptPicture(const void* owner, const Rect& area, uint64_t version,
+                                const std::function<void(Canvas&)>& paintLayer) {
+    const QRect where = ToQRect(area);
+    if (kept_ == nullptr || !devicePixels_ || Layer() != LightLayer::kAll || !ReadsBack(where)) {
+        return Canvas::PaintKeptPicture(owner, area, version, paintLayer);
+    }
+    QtKeptPictures::Picture& picture = kept_->Add(owner);
+    picture.version = version;
+    picture.area = where;
+    const QRect onDevice = where.translated(deviceOrigin_);
+    picture.behind = device_->copy(onDevice);
+    SetLayer(LightLayer::kUnder);
+    paintLayer(*this);
+    picture.under = device_->copy(onDevice);
+    recording_ = &picture;
+    lightFailed_ = false;
+    SetLayer(LightLayer::kLights);
+    paintLayer(*this);
+    recording_ = nullptr;
+    SetLayer(LightLayer::kOver);
+    paintLayer(*this);
+    SetLayer(LightLayer::kAll);
+    picture.shown = device_->copy(onDevice);
+    picture.over = QImage(where.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.over.fill(Qt::transparent);
+    {
+        QPainter overPainter(&picture.over);
+        overPainter.translate(-where.topLeft());
+        QtCanvas over(overPainter, images_, context_, scale_);
+        over.SetLayer(LightLayer::kOver);
+        paintLayer(over);
+    }
+    // One pixel offset serves all three images.
+    auto packed = [&](const QImage& image) {
+        return image.depth() == 32 && image.size() == where.size() &&
+               image.bytesPerLine() == 4 * static_cast<qsizetype>(where.width());
+    };
+    const bool sameFormats = picture.under.format() == picture.shown.format() &&
+                             packed(picture.under) && packed(picture.shown) && packed(picture.over);
+    bool kept = !lightFailed_ && sameFormats;
+    for (QtKeptPictures::Light& light : picture.lights) {
+        const QImage* coverage = kept ? images_.Shape(light.shape) : nullptr;
+        if (coverage == nullptr) {
+            kept = false;
+            break;
+        }
+        QtKeptPictures::FindPixels(picture, *coverage, light);
+    }
+    if (!kept) kept_->Drop(owner);
+    return kept;
+}
+
+void QtCanvas::ComposeLight(const Rect& rect, const QtImageCache::ShapeKey& key, Color color) {
+    QtKeptPictures::Picture& picture = *composing_;
+    if (lightFailed_ || nextLight_ >= picture.lights.size()) {
+        lightFailed_ = true;
+        return;
+    }
+    QtKeptPictures::Light& light = picture.lights[nextLight_++];
+    if (light.at != QPoint(rect.left, rect.top) - picture.area.topLeft() || light.shape != key) {
+        lightFailed_ = true;
+        return;
+    }
+    if (light.color == color) return;
+    light.color = color;
+    kept_->Compose(picture, light, color, composeDevice_, picture.area.topLeft() + deviceOrigin_);
+}
 
 void QtCanvas::FillRect(const Rect& rect, Color color) {
-    if (rect.Empty() || Invisible(color)) return;
+    if (rect.Empty() || Invisible(color) || LightUnkept()) return;
     painter_.fillRect(ToQRect(rect), QColor::fromRgba(color));
 }
 
@@ -88,6 +245,7 @@ void QtCanvas::FillRoundRect(const Rect& rect, Size round, Color color) {
     if (round.cx <= 0 || round.cy <= 0) return FillRect(rect, color);
     if (rect.Empty() || Invisible(color)) return;
     if (DrawShape(rect, {rect.Width(), rect.Height(), round.cx, round.cy, 0}, color)) return;
+    if (LightUnkept()) return;
     painter_.save();
     painter_.setRenderHint(QPainter::Antialiasing);
     painter_.setPen(Qt::NoPen);
@@ -100,14 +258,24 @@ void QtCanvas::FillRoundRect(const Rect& rect, Size round, Color color) {
 // pixels.
 bool QtCanvas::DrawShape(const Rect& rect, const QtImageCache::ShapeKey& key, Color color) {
     if (!devicePixels_) return false;
+    if (composing_ != nullptr && Layer() == LightLayer::kLights) {
+        ComposeLight(rect, key, color);
+        return true;
+    }
     const QImage* coloured = images_.TintedShape(key, color);
     if (coloured == nullptr) return false;
     painter_.drawImage(QPoint(rect.left, rect.top), *coloured);
+    if (recording_ != nullptr && Layer() == LightLayer::kLights) {
+        QtKeptPictures::Light& light = recording_->lights.emplace_back();
+        light.at = QPoint(rect.left, rect.top) - recording_->area.topLeft();
+        light.shape = key;
+        light.color = color;
+    }
     return true;
 }
 
 void QtCanvas::FillGradient(const Rect& rect, Color top, Color bottom) {
-    if (rect.Empty() || (Invisible(top) && Invisible(bottom))) return;
+    if (rect.Empty() || (Invisible(top) && Invisible(bottom)) || LightUnkept()) return;
     QLinearGradient gradient(0, rect.top, 0, rect.bottom);
     gradient.setColorAt(0, QColor::fromRgba(top));
     gradient.setColorAt(1, QColor::fromRgba(bottom));
@@ -120,6 +288,7 @@ void QtCanvas::DrawBorder(const Rect& rect, int width, Color color, Size round) 
         DrawShape(rect, {rect.Width(), rect.Height(), round.cx, round.cy, width}, color)) {
         return;
     }
+    if (LightUnkept()) return;
     // The pen is centred on the path: inset by half the width so that the
     // border stays inside the rectangle, as the skin expects.
     const double half = width / 2.0;
@@ -151,7 +320,7 @@ void QtCanvas::DrawKeyLight(const Rect& key, int bar, Size round, Color color) {
 }
 
 void QtCanvas::DrawLine(Point from, Point to, int width, Color color) {
-    if (width <= 0 || Invisible(color)) return;
+    if (width <= 0 || Invisible(color) || LightUnkept()) return;
     painter_.save();
     QPen pen(QColor::fromRgba(color));
     pen.setWidth(width);
@@ -179,6 +348,7 @@ void QtCanvas::FillPie(const Rect& rect, double startDeg, double sweepDeg, Color
 
 bool QtCanvas::DrawImage(const Rect& rect, const ImageSpec& imageSpec) {
     if (imageSpec.file.empty()) return false;
+    if (LightUnkept()) return true;
     const std::filesystem::path file = context_.SkinPath(imageSpec.file);
     const QImage* image = images_.Get(file, imageSpec.mask);
     if (!image) return false;
@@ -254,7 +424,7 @@ void QtCanvas::DrawPiece(const QImage& image, const QRect& source, const QRect& 
 
 void QtCanvas::DrawText(const Rect& rect, std::string_view utf8, const FontSpec& font, Color color,
                         unsigned align) {
-    if (utf8.empty() || rect.Empty()) return;
+    if (utf8.empty() || rect.Empty() || LightUnkept()) return;
     const QRect where = ToQRect(rect);
     if (devicePixels_) {
         if (const QImage* text = images_.Texts().Get(utf8, font, color, align, where.size())) {

@@ -98,6 +98,15 @@ void QtFrameWidget::MarkDirty(const QRect& rect) {
 }
 
 void QtFrameWidget::paintEvent(QPaintEvent* event) {
+    // Qt's own repaints (exposed, resized) come with more than was asked.
+    const QRegion asked = around_.isNull() ? dirty_ : QRegion(around_);
+    // A translucent window's backing store is cleared before each paint.
+    const bool translucent = testAttribute(Qt::WA_TranslucentBackground) ||
+                             (windowHandle() != nullptr && windowHandle()->format().hasAlpha());
+    const bool retained = retained_ && !translucent &&
+                          asked.subtracted(event->region()).isEmpty() &&
+                          event->region().subtracted(asked).isEmpty();
+    retained_ = true;
     dirty_ = QRegion();
     around_ = QRect();
     QPainter painter(this);
@@ -107,7 +116,8 @@ void QtFrameWidget::paintEvent(QPaintEvent* event) {
     }
     if (window_ == nullptr) return;
     UiContext& context = window_->Context();
-    QtCanvas canvas(painter, images_, context, context.Dpi() / 96.0);
+    QtCanvas canvas(painter, images_, context, context.Dpi() / 96.0, &kept_);
+    canvas.SetDeviceRetained(retained);
     window_->PaintManager().Paint(canvas, dirty);
 }
 
@@ -166,7 +176,13 @@ void QtFrameWidget::leaveEvent(QEvent* event) {
     if (window_ != nullptr) window_->HandleMessage(window_message::kMouseLeave, 0, 0);
 }
 
+void QtFrameWidget::showEvent(QShowEvent* event) {
+    retained_ = false;
+    QWidget::showEvent(event);
+}
+
 void QtFrameWidget::resizeEvent(QResizeEvent* event) {
+    retained_ = false;
     QWidget::resizeEvent(event);
     if (window_ != nullptr) window_->OnFrameResized({width(), height()});
 }

@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include "platform/ui/notify.h"
+#include "platform/ui/qt/qt_kept_pictures.h"
 #include "platform/ui/window.h"
 
 namespace halvorn::ui {
@@ -49,6 +50,7 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool focusNextPrevChild(bool next) override;  // Tab is the tree's key
@@ -65,6 +67,11 @@ private:
     // them once there were too many.
     QRegion dirty_;
     QRect around_;
+    // The window's device pictures, kept with their lights.
+    QtKeptPictures kept_;
+    // The backing store holds what the last paint left (no resize or show
+    // since): a paint of only what this widget asked for may rely on it.
+    bool retained_ = false;
 };
 
 class QtWindowFrame : public IWindowFrame, private INotifyUI {
