@@ -95,6 +95,7 @@ void CMainWnd::WirePanels(COvantisUSBDevice& page) {
         }
         light->SetScreenSize(screen_.cx, screen_.cy);
         light->SetPrompts(this);
+        light->SetColourPicker([this](uint32_t initial) { return PickColour(initial); });
         light->SetDevicesProvider(
             [this] { return devices_ ? devices_->Pages() : std::vector<COvantisUSBDevice*>{}; });
         light->SetSameModeAllowed(devices_ && devices_->VisibleEntryCount() > 1);
