@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -120,6 +121,9 @@ TEST_F(ColorSelectWndTest, EachWayOfClosingGivesItsResultAndColour) {
         SCOPED_TRACE(c.what);
         const ColourPick pick = Open(0xFF123456, c.action);
         EXPECT_EQ(pick.result, c.result);
+        // The program goes on: nothing asked its loop to end.
+        loop_.SetIdleLimit(std::chrono::milliseconds(20));
+        EXPECT_EQ(loop_.Run(), -1);
         if (c.result == 1) {
             EXPECT_EQ(pick.colour, 0xFF00FF00u) << "the preset's colour";
         }
