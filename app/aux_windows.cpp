@@ -12,6 +12,7 @@
 #include "platform/ui/image_size.h"
 #include "windows/about_wnd.h"
 #include "windows/app_version.h"
+#include "windows/color_select_wnd.h"
 #include "windows/msg_wnd.h"
 #include "windows/set_wnd.h"
 
@@ -90,6 +91,17 @@ void CMainWnd::OpenAbout() {
     aboutWnd_ = nullptr;
 }
 
+std::optional<uint32_t> CMainWnd::PickColour(uint32_t initial) {
+    if (colourWnd_ != nullptr) {  // one at a time
+        if (colourWnd_->Frame() != nullptr) colourWnd_->Frame()->Raise();
+        return std::nullopt;
+    }
+    const ColourWndEnv env{Context(), Loop(), System(), env_.dataRoot, env_.defaultData};
+    const ColourPick pick = halvorn::PickColour(env, this, initial, UiDpi(), &colourWnd_);
+    if (pick.result != CColorSelectWnd::kPicked) return std::nullopt;
+    return pick.colour;
+}
+
 void CMainWnd::OpenSkinFrame() {
     ui::CControlUI* anchor = PaintManager().FindControl("skinbtn");
     if (anchor == nullptr) return;
@@ -157,12 +169,14 @@ void CMainWnd::RestoreSkin() {
 void CMainWnd::TellSecondaryWindows(uint32_t message, uintptr_t wParam) {
     if (setWnd_ != nullptr) setWnd_->SendMessage(message, wParam, 0);
     if (aboutWnd_ != nullptr) aboutWnd_->SendMessage(message, wParam, 0);
+    if (colourWnd_ != nullptr) colourWnd_->SendMessage(message, wParam, 0);
 }
 
 // The program is ending: every secondary window goes, whatever it shows.
 void CMainWnd::CloseSecondaryWindows() {
     if (setWnd_ != nullptr) setWnd_->CloseForExit();
     if (aboutWnd_ != nullptr && !aboutWnd_->IsDestroyed()) aboutWnd_->Close(0);
+    if (colourWnd_ != nullptr && !colourWnd_->IsDestroyed()) colourWnd_->Close(0);
     if (skinFrame_ && !skinFrame_->IsDestroyed()) skinFrame_->Close(0);
 }
 

@@ -47,6 +47,7 @@ class ICompanionProcess;
 }
 
 class CAboutWnd;
+class CColorSelectWnd;
 class CDeviceHook;
 class CSetWnd;
 class CSkinFrame;
@@ -157,6 +158,7 @@ public:
     // The open settings and about windows, if any.
     CSetWnd* SettingsWindow() const { return setWnd_; }
     CAboutWnd* AboutWindow() const { return aboutWnd_; }
+    CColorSelectWnd* ColourWindow() const { return colourWnd_; }
     CSkinFrame* SkinFrame() const { return skinFrame_.get(); }
     const SkinChoice& Skin() const { return skin_; }
     DeviceWatcher& Watcher() { return watcher_; }
@@ -233,6 +235,8 @@ private:
     // aux_windows.cpp: the settings and about windows and the skin frame.
     void OpenSettings(bool centred);
     void OpenAbout();
+    // The colour window over the main window; the confirmed colour or none.
+    std::optional<uint32_t> PickColour(uint32_t initial);
     void OpenSkinFrame();
     std::vector<ConnectedFirmware> ConnectedFirmwares() const;
     // Shows `choice` on the root and keeps it in main.ini; a picture that
@@ -270,8 +274,9 @@ private:
     // replayed on resume, since the watcher reports each change only once.
     std::vector<std::pair<uint32_t, std::size_t>> heldDeviceChanges_;
     bool showingDamage_ = false;
-    CSetWnd* setWnd_ = nullptr;      // while its modal run lasts
-    CAboutWnd* aboutWnd_ = nullptr;  // while its modal run lasts
+    CSetWnd* setWnd_ = nullptr;             // while its modal run lasts
+    CAboutWnd* aboutWnd_ = nullptr;         // while its modal run lasts
+    CColorSelectWnd* colourWnd_ = nullptr;  // while its modal run lasts
     std::unique_ptr<CSkinFrame> skinFrame_;
     SkinChoice skin_;
     // The root's own background, which the skin's default means.

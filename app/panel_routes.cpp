@@ -92,6 +92,7 @@ void CMainWnd::WirePanels(COvantisUSBDevice& page) {
         if (!names.empty()) light->FillModeList(names, visible, kMaxBrightness, kMaxSpeed);
         light->SetScreenSize(screen_.cx, screen_.cy);
         light->SetPrompts(this);
+        light->SetColourPicker([this](uint32_t initial) { return PickColour(initial); });
         light->SetDevicesProvider(
             [this] { return devices_ ? devices_->Pages() : std::vector<COvantisUSBDevice*>{}; });
         light->SetSameModeAllowed(devices_ && devices_->VisibleEntryCount() > 1);

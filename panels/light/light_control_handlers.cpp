@@ -163,6 +163,14 @@ bool CLightControlUI::HandleOwnControl(const ui::TNotifyUI& msg, COvantisUSBDevi
     if (msg.type != notify_type::kClick) return false;
     if (const int n = light::NameIndex(name, kColourSwatchPrefix); n >= 0) {
         OnColourPicked(device, GetPresetColour(n));
+    } else if (name == kPreview) {
+        if (!colourPicker_) return false;
+        const LightModeRecord shown = device.GetLightInfo();
+        const std::optional<uint32_t> picked =
+            colourPicker_(light::Argb(shown.red, shown.green, shown.blue));
+        if (!picked) return true;
+        device.SetSyncLighting(false);
+        OnColourPicked(device, *picked);
     } else if (name == kSameModeButton) {
         OnSameMode(device);
     } else if (name == kAllKeysOnButton || name == kAllKeysOffButton) {

@@ -85,6 +85,10 @@ public:
     // Who is told when a device refuses a change; the trace without.
     void SetPrompts(IPrompts* prompts) { prompts_ = prompts; }
     void SetSyncHandler(SyncHandler handler) { syncHandler_ = std::move(handler); }
+    // Opens the colour window on the colour shown: the colour the user
+    // confirmed, or none. Without it the colour preview is only a preview.
+    using ColourPicker = std::function<std::optional<uint32_t>(uint32_t initial)>;
+    void SetColourPicker(ColourPicker picker) { colourPicker_ = std::move(picker); }
     // True while more than one device is connected; shows or hides the
     // same-mode button for the selected effect.
     void SetSameModeAllowed(bool allowed);
@@ -184,6 +188,7 @@ private:
     int screenHeight_ = 0;
     DevicesProvider devices_;
     SyncHandler syncHandler_;
+    ColourPicker colourPicker_;
     IPrompts* prompts_ = nullptr;
     std::map<std::string, ui::CControlUI*, std::less<>> found_;
 };

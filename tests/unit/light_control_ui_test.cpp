@@ -75,7 +75,7 @@ protected:
                    "<Button name=\"key_5\" height=\"20\"/></VerticalLayout></RecordingDevice>";
         }
         xml += "</VerticalLayout></Window>";
-        ASSERT_NE(ui.Show(xml, {760, 190 * pages}), nullptr) << ui.builder.Error();
+        ASSERT_NE(ui.Show(xml, {820, 190 * pages}), nullptr) << ui.builder.Error();
         for (int i = 0; i < pages; ++i) {
             auto* page = ui.Find<RecordingDevice>("page_" + std::to_string(i));
             ASSERT_NE(page, nullptr);
@@ -462,6 +462,42 @@ TEST(LightPanelWithoutSkin, MissingControlsGiveNeutralValuesOrNameTheOperation) 
     EXPECT_EQ(message([&] { panel.SetAudioLightInfo({}); }), " SetAudioLightInfo control is NULL");
     EXPECT_EQ(message([&] { panel.GetAudioLightInfo(true); }), "GetAudioLightInfo control is NULL");
     EXPECT_EQ(message([&] { panel.GetLightAudioColor(0); }), "GetLightAudioColor control is NULL");
+}
+
+TEST_F(LightPanelTest, TheColourPreviewOpensTheColourWindowOnTheShownColour) {
+    Build(1);
+    SetUpPanel(0, 1, 46);
+    auto& preview = Control("deng_colordp_btn");
+
+    // Without a colour window the preview is only a preview.
+    SetRecord(0, {.selectItem = 6, .multiColor = 1, .red = 1, .green = 2, .blue = 3});
+    handled = false;
+    ASSERT_TRUE(Click(preview));
+    EXPECT_FALSE(handled);
+    EXPECT_TRUE(devices[0]->calls.empty());
+
+    std::vector<uint32_t> opened;
+    std::optional<uint32_t> answer;
+    panels[0]->SetColourPicker([&](uint32_t initial) {
+        opened.push_back(initial);
+        return answer;
+    });
+    // Cancelled: nothing changes.
+    ASSERT_TRUE(Click(preview));
+    EXPECT_EQ(opened, std::vector<uint32_t>{light::Argb(1, 2, 3)});
+    EXPECT_TRUE(devices[0]->calls.empty());
+    EXPECT_EQ(devices[0]->GetLightInfo().multiColor, 1);
+
+    // Confirmed: the colour is applied as a palette pick is.
+    answer = 0xFF0080FF;
+    ASSERT_TRUE(Click(preview));
+    const LightModeRecord record = devices[0]->GetLightInfo();
+    EXPECT_EQ(light::Argb(record.red, record.green, record.blue), 0xFF0080FFu);
+    EXPECT_EQ(record.multiColor, 0);
+    EXPECT_EQ(devices[0]->calls, kApplied);
+    EXPECT_EQ(Control("deng_edit_G").GetText(), "128");
+    EXPECT_EQ(preview.GetBkColor(), 0xFF0080FFu);
+    EXPECT_FALSE(Control<ui::COptionUI>("deng_7color_check").IsSelected());
 }
 
 }  // namespace
