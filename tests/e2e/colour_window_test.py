@@ -10,7 +10,6 @@ the window's picture is kept there as colour-window.png.
 """
 
 import os
-import subprocess
 import sys
 import time
 
@@ -41,21 +40,6 @@ def click_scaled(colour_window, point):
     e2e.click(colour_window, int(point[0] * scale), int(point[1] * scale))
 
 
-def shot(window, name):
-    folder = os.environ.get("HALVORN_E2E_SHOTS")
-    if folder:
-        os.makedirs(folder, exist_ok=True)
-        subprocess.run(["import", "-silent", "-window", window, os.path.join(folder, name)],
-                       capture_output=True, timeout=10, check=False)
-
-
-def main_window_answers(program, window):
-    for tab in ("keys", "lighting"):
-        since = time.monotonic()
-        e2e.click(window, *e2e.kTabs[tab])
-        program.wait_trace(rf"notify selectchanged {e2e.kTabNames[tab]}$", kTimeout, since)
-
-
 def picked_colour_reaches_the_keyboard(emulator, start):
     program, window, name = e2e.keyboard_page(emulator, start)
     if tuple(emulator.settings(name)[6:9]) == kBlue:
@@ -64,12 +48,12 @@ def picked_colour_reaches_the_keyboard(emulator, start):
     time.sleep(0.5)
     click_scaled(colour_window, kBluePreset)
     time.sleep(0.3)
-    shot(colour_window, "colour-window.png")
+    e2e.shot(colour_window, "colour-window.png")
     click_scaled(colour_window, kOk)
     wait_until("the colour window to go", lambda: not e2e.mapped(colour_window), kTimeout)
     wait_until(f"the keyboard in {kBlue}",
                lambda: tuple(emulator.settings(name)[6:9]) == kBlue, kTimeout)
-    main_window_answers(program, window)
+    e2e.tabs_answer(program, window, ("keys", "lighting"), kTimeout)
 
 
 def title_bar_close_ends_only_the_window(emulator, start):
@@ -84,7 +68,7 @@ def title_bar_close_ends_only_the_window(emulator, start):
         raise Failure("closing the colour window ended the program")
     if bytes(emulator.settings(name)) != before:
         raise Failure("a closed colour window changed the keyboard")
-    main_window_answers(program, window)
+    e2e.tabs_answer(program, window, ("keys", "lighting"), kTimeout)
 
 
 e2e.main({

@@ -70,6 +70,34 @@ def holds_for(predicate, duration, interval=0.1):
     return True
 
 
+def stop_process(process, grace=5):
+    """Ends a child: asked first, killed when it does not go within grace."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(grace)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+def shot(window, name):
+    """The window as a PNG in HALVORN_E2E_SHOTS, when set."""
+    folder = os.environ.get("HALVORN_E2E_SHOTS")
+    if folder:
+        os.makedirs(folder, exist_ok=True)
+        subprocess.run(["import", "-silent", "-window", window, os.path.join(folder, name)],
+                       capture_output=True, timeout=10, check=False)
+
+
+def tabs_answer(program, window, tabs=("system", "lighting"), timeout=5):
+    """The main window takes clicks: each tab clicked is selected."""
+    for tab in tabs:
+        since = time.monotonic()
+        click(window, *kTabs[tab])
+        program.wait_trace(rf"notify selectchanged {kTabNames[tab]}$", timeout, since)
+
+
 def workdir():
     base = os.environ.get("HALVORN_E2E_WORKDIR")
     if not base:
@@ -105,13 +133,7 @@ class Emulator:
         return bytes.fromhex(self.command("dump", name)["memory"]["settings"])
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        stop_process(self.process)
         self.log.close()
 
 
@@ -195,13 +217,7 @@ class Program:
         return self.process.poll() is None
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        stop_process(self.process)
         self.reader.join(2)
 
     def dump_traces(self, out=sys.stderr, last=80):
@@ -568,13 +584,7 @@ class SoundServer:
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        stop_process(self.process)
 
 
 class UpdateServer:
@@ -619,11 +629,5 @@ class UpdateServer:
             return [dict(r, body=bytes.fromhex(r["body"])) for r in map(json.loads, f)]
 
     def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        stop_process(self.process)
         self.process.stdout.close()

@@ -10,7 +10,6 @@ the pictures the case looks at are written there as PNG files.
 """
 
 import os
-import subprocess
 import sys
 import time
 
@@ -32,15 +31,6 @@ kHashCell = (326, 116, 348, 138)
 kKeyTwoCell = (68, 68, 90, 90)
 # The key panel's Default button, under Apply and Cancel.
 kKeyDefault = (e2e.kKeyApply[0], e2e.kKeyApply[1] + 64)
-
-
-def shot(window, name):
-    """The window as a PNG in HALVORN_E2E_SHOTS, when set."""
-    folder = os.environ.get("HALVORN_E2E_SHOTS")
-    if folder:
-        os.makedirs(folder, exist_ok=True)
-        subprocess.run(["import", "-silent", "-window", window, os.path.join(folder, name)],
-                       capture_output=True, timeout=10, check=False)
 
 
 def cell(picture, rect):
@@ -76,7 +66,7 @@ def picture_shows_the_keyboards_layout(emulator, start):
         time.sleep(1.0)  # the page reads the keyboard once its entry shows
         e2e.park_pointer()
         seen[layout] = pictures.take()
-        shot(window, f"picture_{layout}.png")
+        e2e.shot(window, f"picture_{layout}.png")
         emulator.unplug(name)
         pictures.wait_entry(False)
     # ISO has a key beside left Shift, which the US and JIS Shift covers;
@@ -116,12 +106,12 @@ def key_cap_shows_its_function(emulator, start):
     e2e.click(window, *e2e.kKeyApply)
     wait_until("the new function on the key 2",
                lambda: accent_pixels(pictures.take(), middle) > 0, kDeviceTimeout)
-    shot(window, "key_cap_applied.png")
+    e2e.shot(window, "key_cap_applied.png")
 
     e2e.click(window, *kKeyDefault)
     wait_until("the key 2's own legend again",
                lambda: accent_pixels(pictures.take(), middle) == 0, kDeviceTimeout)
-    shot(window, "key_cap_default.png")
+    e2e.shot(window, "key_cap_default.png")
 
 
 e2e.main({

@@ -19,11 +19,7 @@ kDeviceTimeout = 5
 
 def main_window_answers(program, window):
     """A click on a tab switches the tab, and the tray menu opens and closes."""
-    for tab in ("system", "lighting"):
-        since = time.monotonic()
-        e2e.click(window, *e2e.kTabs[tab])
-        program.wait_trace(rf"notify selectchanged {e2e.kTabNames[tab]}$", kDeviceTimeout,
-                           since)
+    e2e.tabs_answer(program, window, timeout=kDeviceTimeout)
     icon = e2e.tray_icon(program.pid)
     if icon is None:
         raise Failure("no tray icon")

@@ -61,14 +61,6 @@ def opened(program, action, what):
     return wait_until(what, lambda: e2e.new_windows(program.pid, before), kTimeout)[0]
 
 
-def main_window_answers(program, window):
-    """After a secondary window went: a tab click still switches the tab."""
-    for tab in ("system", "lighting"):
-        since = time.monotonic()
-        e2e.click(window, *e2e.kTabs[tab])
-        program.wait_trace(rf"notify selectchanged {e2e.kTabNames[tab]}$", kTimeout, since)
-
-
 def from_tray_menu(program, steps):
     """Chooses the tray menu's item steps down from the top."""
     icon = e2e.tray_icon(program.pid)
@@ -116,7 +108,7 @@ def gear_opens_settings_and_switches_language(emulator, start):
     wait_until("the settings window to go", lambda: not e2e.mapped(settings), kTimeout)
     if not program.running():
         raise Failure("closing the settings window ended the program")
-    main_window_answers(program, window)
+    e2e.tabs_answer(program, window, timeout=kTimeout)
 
 
 def start_at_login_switch_writes_and_removes_the_entry(emulator, start):
@@ -139,7 +131,7 @@ def start_at_login_switch_writes_and_removes_the_entry(emulator, start):
     wait_until("the autostart entry to go", lambda: not os.path.exists(entry), kTimeout)
     e2e.click(settings, *kSettingsClose)
     wait_until("the settings window to go", lambda: not e2e.mapped(settings), kTimeout)
-    main_window_answers(program, window)
+    e2e.tabs_answer(program, window, timeout=kTimeout)
 
 
 def about_shows_the_build_version(emulator, start):
@@ -160,7 +152,7 @@ def about_shows_the_build_version(emulator, start):
         time.sleep(0.3)
         if not program.running():
             raise Failure(f"closing the about window with {close[0]} ended the program")
-        main_window_answers(program, window)
+        e2e.tabs_answer(program, window, timeout=kTimeout)
 
 
 def background_colour_kept_after_restart(emulator, start):
@@ -175,7 +167,7 @@ def background_colour_kept_after_restart(emulator, start):
     wait_until("the picked colour on the window",
                lambda: background_at(window) == kSecondColourRgb, kTimeout, interval=0.1)
     # A click on the main window takes the focus: the chooser goes.
-    main_window_answers(program, window)
+    e2e.tabs_answer(program, window, timeout=kTimeout)
     wait_until("the chooser to close", lambda: not e2e.mapped(frame), kTimeout)
 
     program.stop()
@@ -199,7 +191,7 @@ def keyboard_row_shows_the_newer_firmware(emulator, start):
         keep_picture(settings, "settings_window_updates.png")
         e2e.click(settings, *kSettingsClose)
         wait_until("the settings window to go", lambda: not e2e.mapped(settings), kTimeout)
-        main_window_answers(program, window)
+        e2e.tabs_answer(program, window, timeout=kTimeout)
     finally:
         server.stop()
 
