@@ -85,7 +85,9 @@ void COvantisMouseDevice::RebuildButtonDescriptions() {
         if (row == nullptr || row->GetCount() < 2) continue;
         row->GetItemAt(0)->SetText(title);
         row->GetItemAt(1)->SetText(*description);
-        row->SetVisible(button->IsVisible());
+        // A row for each button the mouse has, whether or not the page shows
+        // at this moment (a page behind its receiver fills while hidden).
+        row->SetVisible(buttonPositions_[k] != mouse::kNoPosition);
     }
     if (logoButton_ != nullptr) {
         const int item = LightRecord().selectItem;

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "controls/device_key_button.h"
+#include "platform/ui/controls/list.h"
 #include "tests/support/mouse_page.h"
 
 namespace halvorn {
@@ -181,6 +182,19 @@ TEST_F(MousePageTest, OutOfReachNothingButTheLinkQueryIsSentAndTheWriteSaysUnrea
     EXPECT_FALSE(device->IsLinked());
     ASSERT_TRUE(mouse.SetReach(true)) << mouse.error;
     EXPECT_TRUE(device->IsLinked());
+}
+
+// The receiver's page fills its list while it is still hidden; once shown it
+// lists every button the mouse has.
+TEST_F(MousePageTest, AListFilledWhileThePageIsHiddenShowsOnceThePageDoes) {
+    device->SetVisible(false);
+    OpenReceiver();
+    device->Connect();
+    device->SetVisible(true);
+    auto* list = dynamic_cast<ui::CListUI*>(device->FindSubControl("device_setkeyinfo_list"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetCount(), mouse::kButtonCount);
+    for (int i = 0; i < list->GetCount(); ++i) EXPECT_TRUE(list->GetItemAt(i)->IsVisible()) << i;
 }
 
 TEST_F(MousePageTest, PowerThroughTheReceiverIsMarkedWireless) {
