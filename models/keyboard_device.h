@@ -83,7 +83,6 @@ public:
     void TakeBackRefusedSettings() override;
     void LoadDefaults() override;
     void SetFunctionSwitch(int type) override;
-    void LoadProfileFiles() override;
     std::string GetProfileId() const override { return profileUuid_; }
     void SaveProfile() override;
     void SetLightInfo(const LightModeRecord& record) override;
@@ -107,7 +106,6 @@ public:
     void SetProfileUuid(std::string uuid) override { profileUuid_ = std::move(uuid); }
     CKeyboardProfiledata& Profile() { return profile_; }
     CBasicProfiledata* ProfileData() override { return &profile_; }
-    std::filesystem::path ProfilePath() const;
 
     // Effect 21 only: gives a key the light record's colour, selects it,
     // stores the group in the profile and writes the key mask.

@@ -65,9 +65,7 @@ public:
     void TakeBackRefusedSettings() override;
     void LoadDefaults() override;
     void SetFunctionSwitch(int type) override;
-    void LoadProfileFiles() override;
     std::string GetProfileId() const override { return profileUuid_; }
-    void SaveProfile() override;
     void SetLightInfo(const LightModeRecord& record) override;
     void BuildKeyLightMap() override;
     LightModeRecord GetLightInfo() const override { return LightRecord(); }
@@ -84,7 +82,6 @@ public:
     void SetProfileUuid(std::string uuid) override { profileUuid_ = std::move(uuid); }
     CMouseProfiledata& Profile() { return profile_; }
     CBasicProfiledata* ProfileData() override { return &profile_; }
-    std::filesystem::path ProfilePath() const;
 
     // Writes the four recoil patterns of the device's data folder
     // ("ShootData_0.Shoot" .. "_3"; a missing file has no events). 1 written;

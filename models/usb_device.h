@@ -120,13 +120,15 @@ public:
     virtual void ClearReactiveState();
     virtual void SetFunctionSwitch(int type);
     virtual int GetFunctionSwitch() const { return functionMode_.load(); }
-    virtual void LoadProfileFiles() {}
+    // Points the profile data at <uuid>.Json and the light configuration in
+    // the device's folder and loads both; nothing without profile data.
+    virtual void LoadProfileFiles();
     virtual std::string GetProfileId() const { return {}; }
     // The profile the page shows (set by the profile panel).
     virtual void SetProfileUuid(std::string uuid) { (void)uuid; }
     // The page's profile data; null for a kind without one.
     virtual CBasicProfiledata* ProfileData() { return nullptr; }
-    virtual void SaveProfile() {}
+    virtual void SaveProfile();
     virtual void SetDefaultsIndex(int index) { defaultsIndex_ = index; }
     virtual int GetDefaultsIndex() const { return defaultsIndex_; }
     virtual void SetLightInfo(const LightModeRecord& record);
@@ -202,6 +204,9 @@ public:
     std::filesystem::path DeviceDataFolder() const;  // created when missing
     std::filesystem::path DefaultDataFolder() const { return defaultData_; }
     std::filesystem::path DefaultProfilePath() const;  // DefaultData/<kind>.Json
+    // <profile id>.Json in the device's folder; empty without an id or folder.
+    std::filesystem::path ProfilePath() const;
+    static constexpr std::string_view kLightConfigFile = "cavrel_light.config";
     // The power display's battery area, shown only while the page has a battery.
     static constexpr std::string_view kBatteryArea = "device_power_Layout";
     void SetPowerControl(ui::CControlUI* control);
