@@ -75,7 +75,6 @@ public:
     void LoadDefaultProfile() override;
     std::vector<int> CollectUsedMacros() override;
     int WriteKeyTableFor(int table, std::span<const KeyAssignRecord> keys) override;
-    int WriteCurrentKeyTable(int table) override;
     int WriteMacros(std::span<const int> macros) override;
     int WriteSettings(int profile, int activeValue, int flag, int width, int height) override;
     // Reads the settings block again; when the keyboard does not answer,

@@ -57,7 +57,6 @@ public:
     void LoadDefaultProfile() override;
     std::vector<int> CollectUsedMacros() override;
     int WriteKeyTableFor(int table, std::span<const KeyAssignRecord> keys) override;
-    int WriteCurrentKeyTable(int table) override;
     int WriteMacros(std::span<const int> macros) override;
     // Byte 0 keeps the mouse's active on-board profile (read first), whatever
     // `activeValue` says: writing the block must not switch profiles.
@@ -120,6 +119,7 @@ private:
     // kResultOk when the mouse can be reached now: always on the cable;
     // through the receiver when the link query answers yes, else -101.
     int Reach();
+    bool MacroDeviceReachable() override;
     // mouse_listeners.cpp
     void ListenerBody(std::stop_token stop, int which);
     void HandleEvent(uint32_t value, int which);

@@ -94,8 +94,7 @@ public:
         return 0;
     }
     virtual int WriteCurrentKeyTable(int table) {
-        (void)table;
-        return 0;
+        return WriteKeyTableFor(table, GetKeyAssignments());
     }
     // 0 written, -1 no memory for the block, n > 0: n - 1 events too many.
     virtual int WriteMacros(std::span<const int> macros) {
@@ -301,6 +300,11 @@ public:
     }
 
 protected:
+    // The macros numbered `macros` from the device's macro list as one block;
+    // what WriteMacros answers. The device info must be read before.
+    int WriteMacroBlock(std::span<const int> macros);
+    // Whether a block may be sent now (the mouse asks its receiver too).
+    virtual bool MacroDeviceReachable() { return commandProtocol_.IsOpen(); }
     // Beyond this many changed dots in one refresh, the rectangle around
     // them is repainted at once instead of each dot on its own.
     static constexpr std::size_t kSeparateDotRepaints = 16;
