@@ -24,7 +24,6 @@ namespace {
 
 constexpr const char* kKindName = "keyboard";
 constexpr const char* kKeyLightArea = "keyboard_device_key_light";
-constexpr const char* kLightConfigFile = "cavrel_light.config";
 constexpr const char* kDefaultLightFile = "default_light.json";
 constexpr int kMacroTypeA = 0x70;
 constexpr int kMacroTypeB = 0x71;
@@ -125,28 +124,8 @@ void COvantisKeyboardDevice::BuildKeyLightMap() {
 
 // --- Profile ---------------------------------------------------------------------
 
-std::filesystem::path COvantisKeyboardDevice::ProfilePath() const {
-    if (profileUuid_.empty()) return {};
-    const auto folder = DeviceDataFolder();
-    return folder.empty() ? folder : folder / (profileUuid_ + ".Json");
-}
-
-void COvantisKeyboardDevice::LoadProfileFiles() {
-    const auto folder = DeviceDataFolder();
-    profile_.SetDefaultProfilePath(DefaultProfilePath());
-    profile_.SetProfilePath(ProfilePath());
-    if (!folder.empty()) profile_.SetLightConfigPath(folder / kLightConfigFile);
-    const auto path = ProfilePath();
-    if (path.empty()) {
-        Trace("keyboard profile without a file: no UUID or data folder");
-    } else {
-        profile_.LoadProfile(path);
-    }
-    if (!folder.empty()) profile_.LoadLightConfig(folder / kLightConfigFile);
-}
-
 void COvantisKeyboardDevice::SaveProfile() {
-    if (!profile_.SaveProfile()) Trace("keyboard profile not saved");
+    COvantisUSBDevice::SaveProfile();
     // The light configuration is written only once it holds something.
     const auto& config = profile_.LightConfig();
     const auto path = profile_.GetLightConfigPath();

@@ -75,7 +75,6 @@ public:
     void LoadDefaultProfile() override;
     std::vector<int> CollectUsedMacros() override;
     int WriteKeyTableFor(int table, std::span<const KeyAssignRecord> keys) override;
-    int WriteCurrentKeyTable(int table) override;
     int WriteMacros(std::span<const int> macros) override;
     int WriteSettings(int profile, int activeValue, int flag, int width, int height) override;
     // Reads the settings block again; when the keyboard does not answer,
@@ -83,7 +82,6 @@ public:
     void TakeBackRefusedSettings() override;
     void LoadDefaults() override;
     void SetFunctionSwitch(int type) override;
-    void LoadProfileFiles() override;
     std::string GetProfileId() const override { return profileUuid_; }
     void SaveProfile() override;
     void SetLightInfo(const LightModeRecord& record) override;
@@ -107,7 +105,6 @@ public:
     void SetProfileUuid(std::string uuid) override { profileUuid_ = std::move(uuid); }
     CKeyboardProfiledata& Profile() { return profile_; }
     CBasicProfiledata* ProfileData() override { return &profile_; }
-    std::filesystem::path ProfilePath() const;
 
     // Effect 21 only: gives a key the light record's colour, selects it,
     // stores the group in the profile and writes the key mask.

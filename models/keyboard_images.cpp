@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "models/light_record_image.h"
+
 namespace halvorn::keyboard {
 namespace {
 
@@ -73,23 +75,13 @@ SettingsRead ParseSettingsTransfer(const SettingsTransfer& transfer, uint8_t act
     read.block[16] = 0;
     const uint8_t code = transfer[1];
     if (code != kHostDrivenCode) {
-        const std::size_t count = std::min<std::size_t>(effects.size(), 0x100);
-        for (std::size_t k = 0; k < count; ++k) {
-            if (effects[k].code == code) {
-                read.block[1] = static_cast<uint8_t>(k);
-                read.light.selectItem = static_cast<uint8_t>(k);
-                break;
-            }
+        if (const auto index = EffectIndexOf(effects, code)) {
+            read.block[1] = *index;
+            read.light.selectItem = *index;
         }
     }
-    read.light.light = transfer[2];
-    // A speed byte above 4 reads as the slowest speed rather than wrapping.
-    read.light.speed = static_cast<uint8_t>(kMaxSpeed - std::min<int>(transfer[3], kMaxSpeed));
+    read.light = ReadLightBytes(transfer, read.light);
     read.light.fx = transfer[4];
-    read.light.multiColor = transfer[5];
-    read.light.red = transfer[6];
-    read.light.green = transfer[7];
-    read.light.blue = transfer[8];
     read.light.zzccLedMode = transfer[18];
     read.light.customGroup = transfer[25];
     read.system.wFlag = transfer[19];

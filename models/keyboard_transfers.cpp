@@ -14,7 +14,6 @@ namespace halvorn {
 
 namespace {
 
-constexpr std::size_t kMacroUnitBytes = 128;
 constexpr int kMaxProfiles = 16;  // the profile-switch event carries 4 bits
 constexpr int kCustomKeysEffect = 21;
 constexpr uint32_t kSyncReloadEvent = 0x402;  // the keyboard asks for the profile too
@@ -165,43 +164,9 @@ int COvantisKeyboardDevice::WriteKeyTableFor(int table, std::span<const KeyAssig
     return exchange.Finish();
 }
 
-int COvantisKeyboardDevice::WriteCurrentKeyTable(int table) {
-    return WriteKeyTableFor(table, keyList_);
-}
-
 int COvantisKeyboardDevice::WriteMacros(std::span<const int> macros) {
     if (commandProtocol_.IsOpen()) commandProtocol_.ReadDeviceInfo(deviceInfo_);
-    const auto folder = DeviceDataFolder();
-    if (folder.empty() || macros.empty()) return 0;
-    MacroStore store(folder);
-    const int known = store.Count();
-    // No readable macro list: every macro key falls back to its default.
-    if (known == 0) return 0;
-    try {
-        std::vector<std::vector<MacroEvent>> events;
-        events.reserve(macros.size());
-        for (int number : macros) {
-            // A number the list does not hold keeps its slot, empty.
-            events.push_back(number >= 0 && number < known ? store.Read(number)
-                                                           : std::vector<MacroEvent>{});
-        }
-        const std::size_t capacity = deviceInfo_[6] * kMacroUnitBytes;
-        if (int over = keyboard::MacroOverflow(keyboard::MacroBlockLength(events), capacity);
-            over > 0) {
-            return over;
-        }
-        const auto block = keyboard::BuildMacroBlock(events);
-        if (!commandProtocol_.IsOpen()) return 0;
-        ConfigExchange exchange(commandProtocol_);
-        if (!exchange.Failed()) exchange.Note(commandProtocol_.WriteMacroData(block));
-        if (int result = exchange.Finish(); result != kResultOk) {
-            // The callers know 0, -1 and counts only; the failure is traced.
-            Trace("keyboard macro block not written: " + std::to_string(result));
-        }
-        return 0;
-    } catch (const std::bad_alloc&) {
-        return -1;
-    }
+    return WriteMacroBlock(macros);
 }
 
 void COvantisKeyboardDevice::ReadPowerStatus() { ReadAndShowPower(); }

@@ -22,7 +22,6 @@ namespace {
 
 constexpr const char* kKindName = "mouse";
 constexpr const char* kPictureArea = "mouse_device_seting_layout";
-constexpr const char* kLightConfigFile = "cavrel_light.config";
 constexpr const char* kDefaultLightFile = "default_light.json";
 constexpr const char* kSecondDotPrefix = "light_0_";
 constexpr const char* kLogoTip = "logo";
@@ -111,30 +110,6 @@ void COvantisMouseDevice::BuildKeyLightMap() {
 }
 
 // --- Profile ---------------------------------------------------------------------
-
-std::filesystem::path COvantisMouseDevice::ProfilePath() const {
-    if (profileUuid_.empty()) return {};
-    const auto folder = DeviceDataFolder();
-    return folder.empty() ? folder : folder / (profileUuid_ + ".Json");
-}
-
-void COvantisMouseDevice::LoadProfileFiles() {
-    const auto folder = DeviceDataFolder();
-    profile_.SetDefaultProfilePath(DefaultProfilePath());
-    profile_.SetProfilePath(ProfilePath());
-    if (!folder.empty()) profile_.SetLightConfigPath(folder / kLightConfigFile);
-    const auto path = ProfilePath();
-    if (path.empty()) {
-        Trace("mouse profile without a file: no UUID or data folder");
-    } else {
-        profile_.LoadProfile(path);
-    }
-    if (!folder.empty()) profile_.LoadLightConfig(folder / kLightConfigFile);
-}
-
-void COvantisMouseDevice::SaveProfile() {
-    if (!profile_.SaveProfile()) Trace("mouse profile not saved");
-}
 
 void COvantisMouseDevice::TakeProfileRecords() {
     StoreLightRecord(profile_.GetLightInfo());

@@ -57,7 +57,6 @@ public:
     void LoadDefaultProfile() override;
     std::vector<int> CollectUsedMacros() override;
     int WriteKeyTableFor(int table, std::span<const KeyAssignRecord> keys) override;
-    int WriteCurrentKeyTable(int table) override;
     int WriteMacros(std::span<const int> macros) override;
     // Byte 0 keeps the mouse's active on-board profile (read first), whatever
     // `activeValue` says: writing the block must not switch profiles.
@@ -65,9 +64,7 @@ public:
     void TakeBackRefusedSettings() override;
     void LoadDefaults() override;
     void SetFunctionSwitch(int type) override;
-    void LoadProfileFiles() override;
     std::string GetProfileId() const override { return profileUuid_; }
-    void SaveProfile() override;
     void SetLightInfo(const LightModeRecord& record) override;
     void BuildKeyLightMap() override;
     LightModeRecord GetLightInfo() const override { return LightRecord(); }
@@ -84,7 +81,6 @@ public:
     void SetProfileUuid(std::string uuid) override { profileUuid_ = std::move(uuid); }
     CMouseProfiledata& Profile() { return profile_; }
     CBasicProfiledata* ProfileData() override { return &profile_; }
-    std::filesystem::path ProfilePath() const;
 
     // Writes the four recoil patterns of the device's data folder
     // ("ShootData_0.Shoot" .. "_3"; a missing file has no events). 1 written;
@@ -123,6 +119,7 @@ private:
     // kResultOk when the mouse can be reached now: always on the cable;
     // through the receiver when the link query answers yes, else -101.
     int Reach();
+    bool MacroDeviceReachable() override;
     // mouse_listeners.cpp
     void ListenerBody(std::stop_token stop, int which);
     void HandleEvent(uint32_t value, int which);

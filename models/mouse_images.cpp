@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "models/light_record_image.h"
+
 namespace halvorn::mouse {
 namespace {
 
@@ -113,19 +115,8 @@ SettingsRead ParseSettingsBlock(const SettingsBlock& block, uint8_t activeProfil
     SettingsRead read{block, current, std::nullopt};
     read.block[0] = activeProfile;
     read.block[9] = 0;
-    const std::size_t count = std::min<std::size_t>(effects.size(), 0x100);
-    for (std::size_t k = 0; k < count; ++k) {
-        if (effects[k].code == block[1]) {
-            read.light.selectItem = static_cast<uint8_t>(k);
-            break;
-        }
-    }
-    read.light.light = block[2];
-    read.light.speed = static_cast<uint8_t>(kMaxSpeed - std::min<int>(block[3], kMaxSpeed));
-    read.light.multiColor = block[5];
-    read.light.red = block[6];
-    read.light.green = block[7];
-    read.light.blue = block[8];
+    if (const auto index = EffectIndexOf(effects, block[1])) read.light.selectItem = *index;
+    read.light = ReadLightBytes(block, read.light);
     if (block[12] < stageCount) read.currentStage = block[12];
     return read;
 }

@@ -172,42 +172,15 @@ int COvantisMouseDevice::WriteKeyTableFor(int table, std::span<const KeyAssignRe
     return exchange.Finish();
 }
 
-int COvantisMouseDevice::WriteCurrentKeyTable(int table) {
-    return WriteKeyTableFor(table, keyList_);
-}
-
 int COvantisMouseDevice::WriteMacros(std::span<const int> macros) {
     const auto folder = DeviceDataFolder();
     if (folder.empty() || macros.empty()) return 0;
-    if (commandProtocol_.IsOpen() && Reach() == kResultOk) {
-        commandProtocol_.ReadDeviceInfo(deviceInfo_);
-    }
-    MacroStore store(folder);
-    const int known = store.Count();
-    if (known == 0) return 0;
-    try {
-        std::vector<std::vector<MacroEvent>> events;
-        events.reserve(macros.size());
-        for (int number : macros) {
-            events.push_back(number >= 0 && number < known ? store.Read(number)
-                                                           : std::vector<MacroEvent>{});
-        }
-        const std::size_t capacity = deviceInfo_[6] * mouse::kMacroUnitBytes;
-        if (int over = keyboard::MacroOverflow(keyboard::MacroBlockLength(events), capacity);
-            over > 0) {
-            return over;
-        }
-        const auto block = keyboard::BuildMacroBlock(events);
-        if (!commandProtocol_.IsOpen() || Reach() != kResultOk) return 0;
-        ConfigExchange exchange(commandProtocol_);
-        if (!exchange.Failed()) exchange.Note(commandProtocol_.WriteMacroData(block));
-        if (int result = exchange.Finish(); result != kResultOk) {
-            Trace("mouse macro block not written: " + std::to_string(result));
-        }
-        return 0;
-    } catch (const std::bad_alloc&) {
-        return -1;
-    }
+    if (MacroDeviceReachable()) commandProtocol_.ReadDeviceInfo(deviceInfo_);
+    return WriteMacroBlock(macros);
+}
+
+bool COvantisMouseDevice::MacroDeviceReachable() {
+    return commandProtocol_.IsOpen() && Reach() == kResultOk;
 }
 
 int COvantisMouseDevice::WriteShootPatterns() {

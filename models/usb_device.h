@@ -94,8 +94,7 @@ public:
         return 0;
     }
     virtual int WriteCurrentKeyTable(int table) {
-        (void)table;
-        return 0;
+        return WriteKeyTableFor(table, GetKeyAssignments());
     }
     // 0 written, -1 no memory for the block, n > 0: n - 1 events too many.
     virtual int WriteMacros(std::span<const int> macros) {
@@ -120,13 +119,15 @@ public:
     virtual void ClearReactiveState();
     virtual void SetFunctionSwitch(int type);
     virtual int GetFunctionSwitch() const { return functionMode_.load(); }
-    virtual void LoadProfileFiles() {}
+    // Points the profile data at <uuid>.Json and the light configuration in
+    // the device's folder and loads both; nothing without profile data.
+    virtual void LoadProfileFiles();
     virtual std::string GetProfileId() const { return {}; }
     // The profile the page shows (set by the profile panel).
     virtual void SetProfileUuid(std::string uuid) { (void)uuid; }
     // The page's profile data; null for a kind without one.
     virtual CBasicProfiledata* ProfileData() { return nullptr; }
-    virtual void SaveProfile() {}
+    virtual void SaveProfile();
     virtual void SetDefaultsIndex(int index) { defaultsIndex_ = index; }
     virtual int GetDefaultsIndex() const { return defaultsIndex_; }
     virtual void SetLightInfo(const LightModeRecord& record);
@@ -202,6 +203,9 @@ public:
     std::filesystem::path DeviceDataFolder() const;  // created when missing
     std::filesystem::path DefaultDataFolder() const { return defaultData_; }
     std::filesystem::path DefaultProfilePath() const;  // DefaultData/<kind>.Json
+    // <profile id>.Json in the device's folder; empty without an id or folder.
+    std::filesystem::path ProfilePath() const;
+    static constexpr std::string_view kLightConfigFile = "cavrel_light.config";
     // The power display's battery area, shown only while the page has a battery.
     static constexpr std::string_view kBatteryArea = "device_power_Layout";
     void SetPowerControl(ui::CControlUI* control);
@@ -296,6 +300,11 @@ public:
     }
 
 protected:
+    // The macros numbered `macros` from the device's macro list as one block;
+    // what WriteMacros answers. The device info must be read before.
+    int WriteMacroBlock(std::span<const int> macros);
+    // Whether a block may be sent now (the mouse asks its receiver too).
+    virtual bool MacroDeviceReachable() { return commandProtocol_.IsOpen(); }
     // Beyond this many changed dots in one refresh, the rectangle around
     // them is repainted at once instead of each dot on its own.
     static constexpr std::size_t kSeparateDotRepaints = 16;
