@@ -11,6 +11,7 @@
 #include "platform/ui/event.h"
 #include "platform/ui/notify.h"
 #include "windows/colour_options.h"
+#include "windows/window_dpi.h"
 
 namespace halvorn {
 
@@ -312,14 +313,7 @@ intptr_t CColorSelectWnd::HandleCustomMessage(uint32_t message, uintptr_t wParam
 void CColorSelectWnd::ApplyDpi(int dpi) { Rescale(dpi); }
 
 void CColorSelectWnd::Rescale(int dpi) {
-    if (!Context().SetDpi(dpi)) {
-        Trace("COLOR_WND DPI SET ERROR");
-        dpi = kDefaultDpi;
-        Context().SetDpi(dpi);
-    }
-    dpi_ = dpi;
-    const ui::Size size = PaintManager().GetInitSize();
-    if (Frame() != nullptr && !IsDestroyed() && size.cx > 0 && size.cy > 0) Frame()->Resize(size);
+    dpi_ = RescaleWindow(*this, dpi, "COLOR_WND DPI SET ERROR");
 }
 
 ColourPick PickColour(const ColourWndEnv& env, ui::WindowImplBase* parent, uint32_t initial,

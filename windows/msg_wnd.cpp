@@ -5,6 +5,7 @@
 #include "platform/ui/controls/button.h"
 #include "platform/ui/event.h"
 #include "platform/ui/notify.h"
+#include "windows/window_dpi.h"
 
 namespace halvorn {
 
@@ -111,16 +112,7 @@ void CMsgWnd::SetButtons(MessageButtons buttons) {
 
 void CMsgWnd::ApplyDpi(int dpi) { Rescale(dpi); }
 
-void CMsgWnd::Rescale(int dpi) {
-    if (!Context().SetDpi(dpi)) {
-        Trace("MSG_WND DPI SET ERROR");
-        dpi = kDefaultDpi;
-        Context().SetDpi(dpi);
-    }
-    dpi_ = dpi;
-    const ui::Size size = PaintManager().GetInitSize();
-    if (Frame() != nullptr && !IsDestroyed() && size.cx > 0 && size.cy > 0) Frame()->Resize(size);
-}
+void CMsgWnd::Rescale(int dpi) { dpi_ = RescaleWindow(*this, dpi, "MSG_WND DPI SET ERROR"); }
 
 int ShowMessage(const MessageEnv& env, ui::WindowImplBase* parent, std::string_view title,
                 std::string_view text, int dpi, MessageText kind, MessageButtons buttons) {

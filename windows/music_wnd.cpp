@@ -8,6 +8,7 @@
 #include "platform/ui/controls/option.h"
 #include "platform/ui/controls/slider.h"
 #include "platform/ui/notify.h"
+#include "windows/window_dpi.h"
 
 namespace halvorn {
 namespace {
@@ -92,10 +93,7 @@ intptr_t CMusicWnd::HandleCustomMessage(uint32_t message, uintptr_t wParam, intp
 void CMusicWnd::OnTimer(int id) { KillTimer(id); }
 
 void CMusicWnd::ApplyDpi(int dpi) {
-    if (!Context().SetDpi(dpi)) {
-        Trace("SET_WND DPI SET ERROR");
-        Context().SetDpi(96);
-    }
+    SetWindowDpi(Context(), dpi, "SET_WND DPI SET ERROR");
     if (Frame() != nullptr && !IsDestroyed()) ResizeClient(kSize);
 }
 
