@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <json/reader.h>
 #include <json/value.h>
-#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "tests/support/firmware_connection.h"
 #include "tests/support/virtual_keyboard.h"
 #include "tools/vdev/keyboard_layout.h"
 #include "tools/vdev/protocol_frame.h"
@@ -24,26 +24,14 @@
 namespace halvorn::vdev {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using testing::Bytes;
 using Code = std::tuple<uint8_t, uint8_t, uint8_t>;
 
-constexpr int kReplyWaitMs = 2000;
+using testing::FrameOffset;
+using testing::FramePayload;
+using testing::ReadPacket;
 
-std::optional<Bytes> ReadPacket(int fd, int timeoutMs) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, timeoutMs) <= 0) return std::nullopt;
-    Bytes packet(256);
-    ssize_t n = ::recv(fd, packet.data(), packet.size(), 0);
-    if (n <= 0) return std::nullopt;
-    packet.resize(static_cast<std::size_t>(n));
-    return packet;
-}
-
-uint16_t Offset(const Bytes& frame) { return static_cast<uint16_t>(frame[5] | frame[6] << 8); }
-
-Bytes Payload(const Bytes& frame) {
-    return {frame.begin() + 8, frame.begin() + 8 + std::min<std::size_t>(frame[4], 56)};
-}
+constexpr int kReplyWaitMs = testing::kFirmwareReplyWaitMs;
 
 class KeyboardFirmwareTest : public ::testing::Test {
 protected:
@@ -70,7 +58,7 @@ protected:
         EXPECT_EQ(reply[0], 4);
         EXPECT_EQ(reply[3], command);
         EXPECT_EQ(reply[4], length);
-        EXPECT_EQ(Offset(reply), offset);
+        EXPECT_EQ(FrameOffset(reply), offset);
         return reply;
     }
 
@@ -81,7 +69,7 @@ protected:
             auto length = static_cast<uint8_t>(std::min(chunk, total - p));
             Bytes reply = Send(command, length, static_cast<uint16_t>(p));
             if (reply[7] != kStatusOk) return {};
-            Bytes part = Payload(reply);
+            Bytes part = FramePayload(reply);
             data.insert(data.end(), part.begin(), part.end());
         }
         return data;
@@ -265,7 +253,7 @@ TEST_F(KeyboardFirmwareTest, KeyTableMaskAndLightFrameWrites) {
 
 TEST_F(KeyboardFirmwareTest, PowerLinkAndLightControl) {
     Bytes power = Send(0x1A, 6, 0);
-    EXPECT_EQ(Payload(power), (Bytes{100, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(FramePayload(power), (Bytes{100, 0, 0, 0, 0, 0}));
     EXPECT_EQ(Send(0x1A, 7, 0)[7], kStatusRejected);
 
     EXPECT_EQ(Send(0xAA, 0, 0)[8], 0xFF);
@@ -381,7 +369,7 @@ protected:
         }
         return usages;
     }
-    uint8_t ActiveProfile() { return Payload(Send(0x05, 1, 0)).at(0); }
+    uint8_t ActiveProfile() { return FramePayload(Send(0x05, 1, 0)).at(0); }
 
     std::string error_;
 };
