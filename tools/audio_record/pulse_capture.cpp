@@ -50,8 +50,8 @@ void OnStreamState(pa_stream* stream, void* user) {
 }
 
 void OpenStream(PulseCapture::State& state) {
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, kSampleRate, 1};
-    state.stream = pa_stream_new(state.context, "level meter", &spec, nullptr);
+    const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, kSampleRate, 1};
+    state.stream = pa_stream_new(state.context, "level meter", &format, nullptr);
     if (state.stream == nullptr) {
         state.Fail("no recording stream");
         return;
