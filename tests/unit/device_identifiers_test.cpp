@@ -13,6 +13,7 @@
 #include "device/device_page_tables.h"
 #include "platform/trace/trace.h"
 #include "tests/support/emulator_identifiers.h"
+#include "tests/support/profile_test_files.h"
 
 namespace halvorn {
 namespace {
@@ -146,9 +147,8 @@ TEST_F(DeviceIdentifiersTest, EntriesThatWouldReplaceTheKeyboardsOrHeadsetsAreRe
 }
 
 TEST_F(DeviceIdentifiersTest, FilesOnDiskLoadSystemThenUserAndAMissingOneAddsNothing) {
-    char pattern[] = "/tmp/halvorn-ids-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const fs::path root = pattern;
+    const test::TempDir dir;
+    const fs::path& root = dir.Path();
     fs::create_directories(root / "DefaultData");
     fs::create_directories(root / "config");
     std::ofstream(root / "DefaultData" / "devices.json")
@@ -160,7 +160,6 @@ TEST_F(DeviceIdentifiersTest, FilesOnDiskLoadSystemThenUserAndAMissingOneAddsNot
         << R"({"Devices": [{"Kind": "mouse", "Vendor": "3A17", "Product": "6E39"}]})";
     DeviceIdentifiers both = LoadDeviceIdentifiers(root / "DefaultData", root / "config");
     EXPECT_EQ(Of(both, kMouse), (Ids{0x3A17, 0x6E39, kUser}));
-    fs::remove_all(root);
 }
 
 TEST_F(DeviceIdentifiersTest, InstalledIdentifiersReachTheInterfaceAndPageTables) {

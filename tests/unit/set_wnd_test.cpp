@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -23,6 +21,7 @@
 #include "platform/ui/controls/combo.h"
 #include "platform/ui/controls/option.h"
 #include "platform/ui/headless_window_system.h"
+#include "tests/support/profile_test_files.h"
 #include "tests/support/source_tree.h"
 #include "tests/support/ui_actions.h"
 #include "windows/update_info_list_item.h"
@@ -258,12 +257,10 @@ TEST_F(SetWndTest, WithoutAnUpdateServerItSaysSoAndAsksNothing) {
 
 TEST_F(SetWndTest, TheStartAtLoginSwitchShowsAndSetsTheAutostartEntry) {
     namespace fs = std::filesystem;
-    std::string pattern = (fs::temp_directory_path() / "halvorn-setwnd-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const fs::path dir = pattern;
+    const test::TempDir dir;
     FolderEnvironment folders;
     folders.home = "/nowhere";
-    folders.xdgConfigHome = dir.string();
+    folders.xdgConfigHome = dir.Path().string();
     const fs::path entry = AutostartEntryPath(folders);
     StartAtLogin login(entry, SettingsFile(SettingsFile::DefaultPath(folders)),
                        "/usr/bin/halvorn-device");
@@ -284,7 +281,6 @@ TEST_F(SetWndTest, TheStartAtLoginSwitchShowsAndSetsTheAutostartEntry) {
     window.reset();
     Open(nullptr);
     EXPECT_FALSE(Control("start_at_login_row").IsVisible());
-    fs::remove_all(dir);
 }
 
 TEST_F(SetWndTest, ChoosingALanguageTellsTheMainWindowWithItsIndex) {

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/profile_test_files.h"
+
 namespace halvorn {
 namespace {
 
@@ -68,14 +70,10 @@ TEST(AutostartEntry, ExecLineQuotesWhatTheFormatReserves) {
 class StartAtLoginTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "halvorn-autostart-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
         env_.home = "/nowhere";
-        env_.xdgConfigHome = dir_.string();
+        env_.xdgConfigHome = dir_.Path().string();
         entry_ = AutostartEntryPath(env_);
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     // Each start of the program makes its own, as the program does.
     StartAtLogin Start() const {
@@ -83,7 +81,7 @@ protected:
                             "/usr/bin/halvorn-device");
     }
 
-    fs::path dir_;
+    test::TempDir dir_;
     FolderEnvironment env_;
     fs::path entry_;
 };
@@ -126,10 +124,10 @@ TEST_F(StartAtLoginTest, EntryTurnedOffInPlaceReadsAsOff) {
 
 // An entry that cannot be written records no choice: the next start tries again.
 TEST_F(StartAtLoginTest, UnwritableEntryIsReportedAndNotRecorded) {
-    std::ofstream(dir_ / "autostart") << "a file where the folder belongs";
+    std::ofstream(dir_.Path() / "autostart") << "a file where the folder belongs";
     EXPECT_FALSE(Start().Set(true));
     EXPECT_FALSE(Start().IsOn());
-    fs::remove(dir_ / "autostart");
+    fs::remove(dir_.Path() / "autostart");
     EXPECT_TRUE(Start().ApplyDefault());
     EXPECT_TRUE(Start().IsOn());
 }
