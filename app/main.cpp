@@ -31,6 +31,7 @@
 #include "device/device_identifiers.h"
 #include "panels/register_panels.h"
 #include "platform/audio/companion_process.h"
+#include "platform/desktop/desktop_settings.h"
 #include "platform/fs/data_folders.h"
 #include "platform/fs/unique_fd.h"
 #include "platform/hid/open_backend.h"
@@ -213,6 +214,8 @@ int Run(int argc, char** argv) {
             audio::MakeCompanionProcess(companionPath != nullptr && *companionPath != '\0'
                                             ? std::filesystem::path(companionPath)
                                             : audio::CompanionBeside(exeFolder / "halvorn-device"));
+        const std::unique_ptr<desktop::IDesktopSettings> desktopSettings =
+            desktop::MakeDesktopSettings();
         CMainWnd window(context, loop, system,
                         MainWndEnvironment{
                             .backend = *devices.backend,
@@ -234,6 +237,7 @@ int Run(int argc, char** argv) {
                                          .tempRoot = TempRoot(folders)},
                                         devices);
                                 },
+                            .desktop = desktopSettings.get(),
                         });
         if (!window.Create(nullptr, kProgramName)) {
             std::fprintf(stderr, "halvorn-device: the main window cannot be made: %s\n",

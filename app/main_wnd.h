@@ -42,6 +42,9 @@ namespace ipc {
 class IpcEndpoint;
 struct CopyData;
 }  // namespace ipc
+namespace desktop {
+class IDesktopSettings;
+}
 namespace audio {
 class ICompanionProcess;
 }
@@ -77,6 +80,8 @@ struct MainWndEnvironment {
     audio::ICompanionProcess* companion = nullptr;
     // The update check for the settings window; none: no update server.
     UpdateCheckFactory updateCheck = {};
+    // The desktop's keyboard and mouse settings; none: the user is told.
+    desktop::IDesktopSettings* desktop = nullptr;
 };
 
 class CMainWnd : public ui::WindowImplBase, private IPrompts {

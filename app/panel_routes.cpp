@@ -14,6 +14,7 @@
 #include "panels/keyset/key_set_control_ui.h"
 #include "panels/light/light_control_ui.h"
 #include "panels/macro/macro_control_ui.h"
+#include "panels/performance/mouse_performance_panel.h"
 #include "panels/system/keyboard_system_panel.h"
 #include "platform/trace/trace.h"
 
@@ -192,7 +193,9 @@ bool CMainWnd::RouteToPanels(ui::TNotifyUI& msg) {
     if (CMacroControlUI* macros = MacroPanelOf(page)) {
         if (macros->HandleNotify(msg, *page)) return true;
     }
-    // Mouse performance ("DPI_*", "pointer_*"): joins here.
+    const MousePerformanceContext performance{
+        this, [this](uint32_t initial) { return PickColour(initial); }, env_.desktop};
+    if (HandleMousePerformanceNotify(msg, *page, performance)) return true;
     // Recoil, headset and audio-lighting panels: join here.
     return false;
 }

@@ -165,35 +165,23 @@ void COvantisMouseDevice::ValidateMacroKeys() {
 void COvantisMouseDevice::RefreshPage() {
     LoadDefaults();
     RebuildButtonDescriptions();
-    // The DPI stages: enable check, slider, edit and colour swatch of each.
-    for (std::size_t i = 0; i < mouse::kMaxDpiStages; ++i) {
-        const std::string n = std::to_string(i);
-        const DpiStageRecord stage = i < dpiStages_.size() ? dpiStages_[i] : DpiStageRecord{};
-        if (auto* slider = dynamic_cast<ui::CSliderUI*>(FindSubControl("DPI_slider_" + n))) {
-            slider->SetValue(stage.DpiX());
-        }
-        if (auto* edit = FindSubControl("DPI_edit_" + n)) {
-            edit->SetText(std::to_string(stage.DpiX() * std::max<int>(deviceInfo_[11], 1)));
-        }
-        if (auto* swatch = FindSubControl("DPI_color_" + n)) {
-            swatch->SetBkColor(0xFF000000u | static_cast<uint32_t>(stage.red) << 16 |
-                               static_cast<uint32_t>(stage.green) << 8 | stage.blue);
-        }
-    }
+    ShowPerformance();
     PageRefreshed();  // the lighting and key panels
 }
 
 void COvantisMouseDevice::ShowDpiRanges() {
-    const int highest = deviceInfo_[12] | deviceInfo_[13] << 8;
-    const int step = std::max<int>(deviceInfo_[11], 1);
+    const mouse::DpiScale scale = Scale();
+    // Without the mouse's figures the skin's ranges stay.
+    if (scale.highest <= 0) return;
     for (std::size_t i = 0; i < mouse::kMaxDpiStages; ++i) {
         const std::string n = std::to_string(i);
         if (auto* slider = dynamic_cast<ui::CSliderUI*>(FindSubControl("DPI_slider_" + n))) {
             slider->SetMinValue(0);
-            slider->SetMaxValue(highest);
+            slider->SetMaxValue(scale.highest);
         }
+        // The wide steps of some sensors reach past highest x step.
         if (auto* edit = dynamic_cast<ui::CEditUI*>(FindSubControl("DPI_edit_" + n))) {
-            edit->SetNumberRange(0, static_cast<long long>(highest) * step);
+            edit->SetNumberRange(0, mouse::StageToDpi(scale, scale.highest));
         }
     }
 }

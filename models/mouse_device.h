@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "models/lighting/mouse_effects.h"
+#include "models/mouse_dpi.h"
 #include "models/mouse_images.h"
 #include "models/usb_device.h"
 #include "models/worker_thread.h"
@@ -106,6 +107,43 @@ public:
     const std::vector<CDeviceKeyButtonUI*>& SecondPictureDots() const { return secondDots_; }
     CDeviceKeyButtonUI* LogoButton() const { return logoButton_; }
 
+    // --- The performance tabs (mouse_performance.cpp): the DPI stages and
+    // the polling rate (sent to the mouse), the pointer, scroll and
+    // double-click options (kept in the profile only). Showing a value never
+    // notifies, so that it does not count as the user choosing it.
+    mouse::DpiScale Scale() const;
+    // Enables the stage's row and sets its check. Switching a stage on makes
+    // every check usable again; the current stage's check and the check of
+    // the only stage left on stay fixed, so no change can leave the mouse
+    // without a stage or on a stage that is off.
+    void SetStageEnabled(int stage, bool on);
+    bool GetStageEnabled(int stage);
+    // Stores the current stage in the profile data and shows it selected.
+    void SetCurrentStage(int stage);
+    // Moves the stage's slider to `value` and shows its DPI in the box;
+    // the current stage gets the current thumb and its select check.
+    void SetStageValue(int stage, int value);
+    int GetStageValue(int stage);
+    // The box's DPI as a stage value (an empty box is the lowest DPI).
+    int GetStageValueFromBox(int stage);
+    uint32_t GetStageColour(int stage);
+    void SetStageColour(int stage, uint32_t argb);
+    // Options outside 0..4 show as 0.
+    void SetPollingOption(int option);
+    void SetScrolling(bool page, int lines);
+    int GetPointerSpeed();
+    bool GetPointerPrecision();
+    bool GetScrollPage();
+    int GetScrollSpeed();
+    int GetDoubleClick();
+    int GetDoubleClickMax();
+    // Keep the records here and in the profile data (the caller saves).
+    void StoreDpiStages(std::vector<DpiStageRecord> stages);
+    void StoreSystemSettings(const MouseSystemRecord& record);
+    const MouseSystemRecord& SystemSettings() const { return system_; }
+    // Both tabs from the records held.
+    void ShowPerformance();
+
     // Rebuilds the buttons' tooltips and the page's list of assignments.
     void RebuildButtonDescriptions();
     // Resets the effect state for the current SelectItem.
@@ -130,6 +168,8 @@ private:
     // mouse_device.cpp
     void TakeProfileRecords();
     void ShowDpiRanges();
+    // mouse_performance.cpp: which stage checks the user may change.
+    void FixStageChecks();
     std::string TranslateText(std::string_view key);
 
     CMouseProfiledata profile_;

@@ -48,8 +48,8 @@ protected:
         const std::string xml =
             "<Window size=\"1200,600\"><VerticalLayout><OvantisMouseDevice name=\"mouse_page\">"
             "<HorizontalLayout name=\"mouse_device_seting_layout\">" +
-            MousePictureXml() +
-            "<List name=\"device_setkeyinfo_list\"/></HorizontalLayout>"
+            MousePictureXml() + "<List name=\"device_setkeyinfo_list\"/></HorizontalLayout>" +
+            pageExtra +
             "<Label name=\"text_test\" visible=\"false\"/>"
             "</OvantisMouseDevice></VerticalLayout></Window>";
         ASSERT_NE(ui.Show(xml), nullptr) << ui.builder.Error();
@@ -87,6 +87,7 @@ protected:
         return done();
     }
 
+    std::string pageExtra;  // set before SetUp: more of the page, after the picture
     VirtualMouse mouse;
     test::TempDir data;
     ui::testing::HeadlessUi ui;
