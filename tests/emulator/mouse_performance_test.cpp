@@ -62,7 +62,7 @@ protected:
     MousePerformanceTest() {
         ui.context.SetSkinFolder(halvorn::testing::ShippedSkin());
         pageExtra =
-            "<TabLayout name=\"tabs\" height=\"380\">"
+            "<TabLayout name=\"tabs\" float=\"true\" pos=\"0,210,960,590\">"
             "<Include source=\"XML/DeviceXml/mouse_performance.xml\"/>"
             "<Include source=\"XML/DeviceXml/mouse_pointer.xml\"/></TabLayout>";
     }
@@ -70,6 +70,7 @@ protected:
     void SetUp() override {
         MousePageTest::SetUp();
         ASSERT_EQ(ui.builder.Error(), "");
+        ui.manager.SetClientSize({1000, 640});
         InterfaceSlot slot;
         slot.kind = device_kind::kMouse;
         device->SetIdentity(slot);
@@ -145,7 +146,12 @@ protected:
 };
 
 TEST_F(MousePerformanceTest, RefreshShowsTheProfilesStages) {
-    Connect();  // step 50, lowest 50; the default stages 6, 14, 30, 62, 126
+    Connect();
+    for (const char* name : {"polling_rate_option_4", "polling_rate_option_0", "mouse_polling_card",
+                             "windowdeviceset_1", "windowdeviceset_0", "mouse_scroll_card"}) {
+        const auto r = ui.Find(name)->GetPos();
+        std::printf("%s %d %d %d %d\n", name, r.left, r.top, r.right, r.bottom);
+    }  // step 50, lowest 50; the default stages 6, 14, 30, 62, 126
     const char* shown[] = {"350", "750", "1550", "3150", "6350"};
     const uint32_t colours[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFFFF00FF};
     for (int i = 0; i < 5; ++i) {
@@ -166,6 +172,7 @@ TEST_F(MousePerformanceTest, RefreshShowsTheProfilesStages) {
 TEST_F(MousePerformanceTest, SliderAndBoxReachTheMouse) {
     vdev::MouseOptions options;
     options.lowestDpi = 100;  // step 50
+    options.highestStage = 100;
     Connect(options);
     ShowTab(0);
     ASSERT_TRUE(ui::testing::MoveSlider(Slider(0), 10));
@@ -239,16 +246,19 @@ TEST_F(MousePerformanceTest, TheLastStageOnCannotBeSwitchedOff) {
     ASSERT_TRUE(ui::testing::Click(EnableCheck(2)));
     EXPECT_TRUE(EnableCheck(2).IsSelected());
     for (int i = 0; i < 5; ++i) EXPECT_EQ(EnableCheck(i).IsEnabled(), i != 4) << i;
-    const auto stages = Saved().GetDpiStages();
+    CMouseProfiledata saved = Saved();
+    const auto stages = saved.GetDpiStages();  // reads the current stage too
     ASSERT_EQ(stages.size(), 5u);
     EXPECT_EQ(stages[2].active, 1);
     EXPECT_EQ(stages[1].active, 0);
-    EXPECT_EQ(Saved().GetActiveDpiStage(), 4);
+    EXPECT_EQ(saved.GetActiveDpiStage(), 4);
 }
 
 TEST_F(MousePerformanceTest, PickedColourReachesOnlyThatStage) {
     Connect();
     ShowTab(0);
+    // The profile's stages in the mouse first.
+    ASSERT_TRUE(ui::testing::SelectOption(Numbered<COptionUI>("polling_rate_option_", 2)));
     const std::vector<uint8_t> before = StageBytes(2);
     const std::vector<uint8_t> neighbour = StageBytes(3);
     router.picks.push_back(std::nullopt);  // cancelled

@@ -1,12 +1,16 @@
 // Which desktop tool opens the keyboard and mouse settings.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/desktop/desktop_settings.h"
+#include "tests/support/profile_test_files.h"
 
 namespace halvorn::desktop {
 namespace {
@@ -72,6 +76,30 @@ TEST(DesktopSettingsTest, CommandFollowsWhatIsInstalled) {
             EXPECT_EQ(*command, c.command);
         }
     }
+}
+
+// Only an executable file counts, in PATH's order.
+TEST(DesktopSettingsTest, FindOnPathTakesTheFirstExecutable) {
+    test::TempDir dir;
+    const auto first = dir.Path() / "first";
+    const auto second = dir.Path() / "second";
+    std::filesystem::create_directories(first);
+    std::filesystem::create_directories(second);
+    auto make = [](const std::filesystem::path& file, bool executable) {
+        std::ofstream(file) << "#!/bin/sh\n";
+        ::chmod(file.c_str(), executable ? 0755 : 0644);
+    };
+    make(first / "kcmshell6", false);
+    make(second / "kcmshell6", true);
+    std::filesystem::create_directories(first / "xdg-open");  // a folder is no program
+    const char* saved = std::getenv("PATH");
+    const std::string before = saved != nullptr ? saved : "";
+    ::setenv("PATH", (first.string() + ":" + second.string()).c_str(), 1);
+    EXPECT_EQ(FindOnPath("kcmshell6"), second / "kcmshell6");
+    EXPECT_EQ(FindOnPath("xdg-open"), std::nullopt);
+    EXPECT_EQ(FindOnPath("gnome-control-center"), std::nullopt);
+    EXPECT_EQ(FindOnPath("../second/kcmshell6"), std::nullopt) << "names only";
+    ::setenv("PATH", before.c_str(), 1);
 }
 
 }  // namespace
