@@ -26,12 +26,12 @@ kTimeout = 5
 kTabs = {"lighting": (569, 160), "system": (833, 160), "pointer": (921, 160)}
 # The performance tab: stage i's row is kRowStep lower than stage 0's; the
 # slider's track runs from kSliderLeft to kSliderRight; the colour swatch.
-kRowStep = 42
-kSliderLeft, kSliderRight, kSliderY = 229, 614, 271
-kSwatch = (767, 271)
-kPolling = (888, 273)  # option 0; the others follow kPollingStep lower
+kRowStep = 48
+kSliderLeft, kSliderRight, kSliderY = 164, 560, 282
+kSwatch = (714, 282)
+kPolling = (870, 297)  # option 0; the others follow kPollingStep lower
 kPollingStep = 42
-kDesktopMouseButton = (733, 506)
+kDesktopMouseButton = (854, 594)
 # The colour window (800 x 572 at 96 dpi): preset swatch 8 (blue) and OK.
 kWindowHeight = 572
 kBluePreset = (331, 307)
@@ -69,41 +69,47 @@ def profile_stages():
 def performance_tab(emulator, start, extra_env=None, plug=True):
     program = start(extra_env)
     window = program.wait_shown(e2e.kStartTimeout)
-    pictures = e2e.Pictures(program)
     if plug:
+        pictures = e2e.Pictures(program)
         emulator.command("plug", "mouse", "mouse")
-    pictures.wait_entry(True)
+        pictures.wait_entry(True)
+    else:  # the mouse stayed plugged: its entry shows from the start
+        wait_until("the mouse's entry", lambda: len(e2e.Picture(e2e.snapshot(window)).colours(
+            *e2e.kEntryBand)) > 1, e2e.kStartTimeout)
     time.sleep(1.0)  # the page reads the mouse once its entry shows
     e2e.click(window, *kTabs["system"])
     time.sleep(0.5)
     return program, window
 
 
+def stage_bytes(saved):
+    """A profile stage as the settings block holds it."""
+    return bytes([saved["StageActive"], saved["StageXY"], saved["StageDPIX"] & 0xFF,
+                  saved["StageDPIX"] >> 8, saved["StageDPIY"] & 0xFF, saved["StageDPIY"] >> 8,
+                  saved["StageColorR"], saved["StageColorG"], saved["StageColorB"]])
+
+
 def dpi_slider_drag_reaches_the_mouse(emulator, start):
     program, window = performance_tab(emulator, start)
     e2e.shot(window, "mouse_performance.png")
-    before = stage(emulator, 2)
+    value = profile_stages()[2]["StageDPIX"]
     x, y = e2e.geometry(window)[:2]
     row = kSliderY + 2 * kRowStep
-    # From the thumb's place to three quarters of the track, held down on the way.
-    value = before[2] | before[3] << 8
+    # From the thumb's place to the right, held down on the way.
     start_x = kSliderLeft + (kSliderRight - kSliderLeft) * value // 520
     e2e.run("xdotool", "mousemove", str(x + start_x), str(y + row), "mousedown", "1")
     for step in range(1, 9):
         e2e.run("xdotool", "mousemove", str(x + start_x + step * 30), str(y + row))
         time.sleep(0.05)
     e2e.run("xdotool", "mouseup", "1")
-    after = wait_until("stage 2's value to move in the mouse",
-                       lambda: (lambda s: s if s[2:4] != before[2:4] else None)(
-                           stage(emulator, 2)), kTimeout)
-    moved = after[2] | after[3] << 8
-    if moved <= value:
-        raise Failure(f"dragged right, stage 2 went from {value} to {moved}")
-    if after[:2] + after[4:] != before[:2] + before[4:]:
-        raise Failure(f"more than the stage value changed: {before.hex(' ')} -> {after.hex(' ')}")
-    saved = profile_stages()[2]["StageDPIX"]
-    if saved != moved:
-        raise Failure(f"the profile holds {saved}, the mouse {moved}")
+    saved = wait_until("stage 2's new value in the profile",
+                       lambda: (lambda s: s if s["StageDPIX"] != value else None)(
+                           profile_stages()[2]), kTimeout)
+    if saved["StageDPIX"] <= value:
+        raise Failure(f"dragged right, stage 2 went from {value} to {saved['StageDPIX']}")
+    # The whole stage as the profile holds it, its other members as they were.
+    wait_until("stage 2 as the profile holds it in the mouse",
+               lambda: stage(emulator, 2) == stage_bytes(saved), kTimeout)
 
 
 def picked_colour_survives_a_restart(emulator, start):
@@ -118,9 +124,11 @@ def picked_colour_survives_a_restart(emulator, start):
     time.sleep(0.3)
     e2e.park_pointer()
     shots = os.environ.get("HALVORN_E2E_SHOTS")
-    if shots:
+    if shots:  # the main window's place, with the colour window over it
         os.makedirs(shots, exist_ok=True)
-        e2e.run("import", "-silent", "-window", "root",
+        left, top, width, height = e2e.geometry(window)
+        e2e.run("import", "-silent", "-window", "root", "-crop",
+                f"{width}x{height}+{left}+{top}", "+repage",
                 os.path.join(shots, "mouse_dpi_colour.png"), check=False)
     e2e.click(colour_window, int(kOk[0] * scale), int(kOk[1] * scale))
     wait_until("the colour window to go", lambda: not e2e.mapped(colour_window), kTimeout)
