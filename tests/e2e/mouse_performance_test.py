@@ -27,6 +27,7 @@ kTabs = {"lighting": (569, 160), "system": (833, 160), "pointer": (921, 160)}
 # The performance tab: stage i's row is kRowStep lower than stage 0's; the
 # slider's track runs from kSliderLeft to kSliderRight; the colour swatch.
 kRowStep = 48
+kHighestStage = 520  # the virtual mouse's
 kSliderLeft, kSliderRight, kSliderY = 164, 560, 282
 kSwatch = (714, 282)
 kPolling = (870, 297)  # option 0; the others follow kPollingStep lower
@@ -96,7 +97,7 @@ def dpi_slider_drag_reaches_the_mouse(emulator, start):
     x, y = e2e.geometry(window)[:2]
     row = kSliderY + 2 * kRowStep
     # From the thumb's place to the right, held down on the way.
-    start_x = kSliderLeft + (kSliderRight - kSliderLeft) * value // 520
+    start_x = kSliderLeft + (kSliderRight - kSliderLeft) * value // kHighestStage
     e2e.run("xdotool", "mousemove", str(x + start_x), str(y + row), "mousedown", "1")
     for step in range(1, 9):
         e2e.run("xdotool", "mousemove", str(x + start_x + step * 30), str(y + row))
