@@ -1,6 +1,7 @@
 #include "platform/ui/qt/qt_kept_pictures.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/ui/coverage_tint.h"
 
@@ -115,10 +116,28 @@ void QtKeptPictures::Compose(Picture& picture, Light& light, Color color, QImage
         if (bits != nullptr) std::copy_n(to, run.length, onDevice(run.at));
     }
 
-    // The rest, without branches: a scale by 255 keeps a pixel as it is,
-    // one by 0 gives nothing.
+    // The rest, without branches (a scale by 255 keeps a pixel as it is,
+    // one by 0 gives nothing), four pixels at a time.
+    using Lanes = uint32_t __attribute__((vector_size(16)));
+    constexpr std::size_t kLanes = sizeof(Lanes) / sizeof(uint32_t);
+    auto load = [](const std::vector<uint32_t>& from, std::size_t at) {
+        Lanes lanes;
+        std::memcpy(&lanes, from.data() + at, sizeof lanes);
+        return lanes;
+    };
     const std::size_t count = light.pixels.size();
-    for (std::size_t i = 0; i < count; ++i) {
+    std::size_t i = 0;
+    for (; i + kLanes <= count; i += kLanes) {
+        const Lanes over = load(light.over, i);
+        const Lanes lit = ScaleChannels<Lanes>(Lanes{} + colour, load(light.coverage, i) >> 24) +
+                          load(light.underScaled, i);
+        const Lanes value = over + ScaleChannels<Lanes>(lit, 255 - (over >> 24));
+        for (std::size_t k = 0; k < kLanes; ++k) {
+            shown[light.pixels[i + k]] = value[k];
+            if (bits != nullptr) *onDevice(light.places[i + k]) = value[k];
+        }
+    }
+    for (; i < count; ++i) {
         const uint32_t lit = ScalePixel(colour, light.coverage[i] >> 24) + light.underScaled[i];
         const uint32_t value = light.over[i] + ScalePixel(lit, 255 - (light.over[i] >> 24));
         shown[light.pixels[i]] = value;
