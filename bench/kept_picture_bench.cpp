@@ -77,7 +77,7 @@ void ComposeKeyLights(benchmark::State& state) {
         benchmark::DoNotOptimize(keyboard.picture.shown.constBits());
     }
     std::size_t pixels = 0;
-    for (const auto& light : keyboard.picture.lights) pixels += light.pixels.size();
+    for (const auto& light : keyboard.picture.lights) pixels += light.PixelCount();
     state.counters["pixels"] = static_cast<double>(pixels);
     state.SetItemsProcessed(state.iterations() * kRows * kColumns);
 }

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,24 +15,17 @@
 #include "platform/fs/json_file.h"
 #include "platform/ui/controls/combo.h"
 #include "tests/support/keyboard_page.h"
+#include "tests/support/recording_prompts.h"
 
 namespace halvorn {
 namespace {
 
 using testing::KeyboardPageTest;
+using testing::RecordingPrompts;
 using ui::testing::Click;
 using ui::testing::PickComboItem;
 
 constexpr int kKeyA = 64;  // key index of A (20 00 04)
-
-class RecordingPrompts : public IPrompts {
-public:
-    bool Confirm(std::string_view) override { return false; }
-    void Inform(std::string_view textId, std::optional<int> arg) override {
-        shown.push_back(std::string(textId) + (arg ? " " + std::to_string(*arg) : ""));
-    }
-    std::vector<std::string> shown;
-};
 
 // The page of the fixture with the skin's key panel added to it, every
 // notification routed to the panel as the main window does.

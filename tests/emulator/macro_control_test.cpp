@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "panels/register_panels.h"
 #include "profile/keyboard_profiledata.h"
 #include "tests/support/keyboard_page.h"
+#include "tests/support/recording_prompts.h"
 
 namespace halvorn {
 namespace {
@@ -23,19 +22,6 @@ using testing::KeyboardPageTest;
 using testing::RequestsOf;
 
 constexpr KeyCode Macro(int number) { return {0x70, static_cast<uint8_t>(number), 0}; }
-
-class YesPrompts : public IPrompts {
-public:
-    bool Confirm(std::string_view textId) override {
-        asked.emplace_back(textId);
-        return true;
-    }
-    void Inform(std::string_view textId, std::optional<int>) override {
-        shown.emplace_back(textId);
-    }
-    std::vector<std::string> asked;
-    std::vector<std::string> shown;
-};
 
 class MacroControlTest : public KeyboardPageTest {
 protected:
@@ -85,7 +71,7 @@ protected:
         return {memory.begin(), memory.begin() + static_cast<std::ptrdiff_t>(bytes)};
     }
 
-    YesPrompts prompts;
+    testing::RecordingPrompts prompts;
     CDeviceProfileUI* profiles = nullptr;
     CMacroControlUI* panel = nullptr;
 };
@@ -107,6 +93,7 @@ TEST_F(MacroControlTest, DeletingAMacroRenumbersEveryProfileAndRewritesTheKeyboa
     kb.device->ClearRequests();
 
     panel->SelectMacro(1);
+    prompts.answers = {true};
     ASSERT_TRUE(panel->DeleteSelectedMacro(device));
     EXPECT_EQ(prompts.asked, std::vector<std::string>{"message_text_4"});
     EXPECT_TRUE(prompts.shown.empty());

@@ -114,11 +114,15 @@ TEST_P(KeptPictureGui, KeptAndComposedLooksExactlyAsPaintedWhole) {
     Window kept(true, GetParam());
     Window whole(false);
     std::mt19937 random(7);
+    std::vector<uint32_t> dimmed(kept.keys.size());
     for (int frame = 0; frame < 24; ++frame) {
         SCOPED_TRACE(frame);
         for (std::size_t k = 0; k < kept.keys.size(); ++k) {
             uint32_t colour = random() & 0xFFFFFF;
-            uint32_t opacity = frame % 3 == 0 ? random() % 256 : 255;
+            // Opaque, translucent for one frame, or for a few frames the
+            // same translucence in changing colours (a dimmed effect).
+            if (frame % 8 == 4) dimmed[k] = 1 + random() % 254;
+            uint32_t opacity = frame % 8 >= 4 ? dimmed[k] : frame % 3 == 0 ? random() % 256 : 255;
             // Now and then a light goes out and comes back: a new shape.
             const bool lit = !(frame % 7 == 3 && k == 1);
             kept.keys[k]->SetLightState(colour, opacity, lit);

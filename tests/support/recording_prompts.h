@@ -3,6 +3,7 @@
 // The prompts double: answers questions from queues (cancel when empty) and
 // records every text asked or shown.
 
+#include <cstddef>
 #include <deque>
 #include <optional>
 #include <string>
@@ -32,6 +33,20 @@ public:
         const Answer answer = choices.front();
         choices.pop_front();
         return answer;
+    }
+
+    // Every text shown, with its argument when it had one ("message_text_16 4").
+    std::vector<std::string> Told() const {
+        std::vector<std::string> told;
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            told.push_back(i < args.size() && args[i] ? shown[i] + " " + std::to_string(*args[i])
+                                                      : shown[i]);
+        }
+        return told;
+    }
+    void ClearShown() {
+        shown.clear();
+        args.clear();
     }
 
     std::deque<bool> answers;    // for Confirm

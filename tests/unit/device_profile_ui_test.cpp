@@ -4,10 +4,8 @@
 
 #include <array>
 #include <chrono>
-#include <deque>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,6 +17,7 @@
 #include "platform/ui/controls/option.h"
 #include "tests/support/file_dialogs_double.h"
 #include "tests/support/profile_test_files.h"
+#include "tests/support/recording_prompts.h"
 #include "tests/support/source_tree.h"
 #include "tests/support/ui_actions.h"
 
@@ -26,37 +25,13 @@ namespace halvorn {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::RecordingPrompts;
 using ui::testing::Click;
 using ui::testing::PickComboItem;
 using ui::testing::Wait;
 
 const auto kFixedTime =
     std::chrono::system_clock::time_point(std::chrono::milliseconds(1715000000120));
-
-// Answers questions from a queue (cancel when empty) and records every text.
-class RecordingPrompts : public IPrompts {
-public:
-    struct Shown {
-        std::string textId;
-        std::optional<int> arg;
-        bool operator==(const Shown&) const = default;
-    };
-
-    bool Confirm(std::string_view textId) override {
-        asked.emplace_back(textId);
-        if (answers.empty()) return false;
-        const bool answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    void Inform(std::string_view textId, std::optional<int> arg) override {
-        shown.push_back({std::string(textId), arg});
-    }
-
-    std::deque<bool> answers;
-    std::vector<std::string> asked;
-    std::vector<Shown> shown;
-};
 
 // Hands every notification to each panel of the window, as the main window
 // does for the panel of the device shown.
@@ -393,11 +368,11 @@ TEST_F(DeviceProfileUiTest, RenameRefusesBlankAndTakenNames) {
     const struct {
         const char* typed;
         RenameResult result;
-        std::vector<RecordingPrompts::Shown> shown;
+        std::vector<std::string> shown;
         const char* nameAfter;
     } cases[] = {
-        {"   ", RenameResult::kBlank, {{"message_text_25", std::nullopt}}, "profile1"},
-        {"PROFILE2", RenameResult::kTaken, {{"message_text_5", std::nullopt}}, "profile1"},
+        {"   ", RenameResult::kBlank, {"message_text_25"}, "profile1"},
+        {"PROFILE2", RenameResult::kTaken, {"message_text_5"}, "profile1"},
         {"Profile1", RenameResult::kRenamed, {}, "Profile1"},
         {"Gaming", RenameResult::kRenamed, {}, "Gaming"},
         {"", RenameResult::kFailed, {}, "profile1"},  // an empty edit is not even tried
@@ -408,7 +383,7 @@ TEST_F(DeviceProfileUiTest, RenameRefusesBlankAndTakenNames) {
         auto page = Open();
         page->Panel().SetNameEditText(c.typed);
         EXPECT_EQ(page->Panel().RenameFromEdit(), c.result);
-        EXPECT_EQ(page->prompts.shown, c.shown);
+        EXPECT_EQ(page->prompts.Told(), c.shown);
         EXPECT_EQ(page->Items()[0], c.nameAfter);
         EXPECT_EQ(page->Combo().GetItemAt(0)->GetUserData(), c.nameAfter);
         EXPECT_EQ(ListDoc()["profilelist"][0]["profilename"].asString(), c.nameAfter);
@@ -530,40 +505,36 @@ TEST_F(DeviceProfileUiTest, AFailedImportOrExportIsTold) {
         const char* what;
         const char* tool;
         fs::path path;
-        std::vector<RecordingPrompts::Shown> shown;
+        std::vector<std::string> shown;
         std::vector<std::string> items;
     } cases[] = {
         {"a profile", "device_import_btn", profile, {}, {"profile1", "good"}},
         {"truncated JSON",
          "device_import_btn",
          truncated,
-         {{"profile_import_failed_text", std::nullopt}},
+         {"profile_import_failed_text"},
          {"profile1"}},
-        {"a JSON array",
-         "device_import_btn",
-         array,
-         {{"profile_import_failed_text", std::nullopt}},
-         {"profile1"}},
+        {"a JSON array", "device_import_btn", array, {"profile_import_failed_text"}, {"profile1"}},
         {"JSON that is no profile",
          "device_import_btn",
          notProfile,
-         {{"profile_import_failed_text", std::nullopt}},
+         {"profile_import_failed_text"},
          {"profile1"}},
         {"a missing file",
          "device_import_btn",
          tmp.Path() / "gone.json",
-         {{"profile_import_failed_text", std::nullopt}},
+         {"profile_import_failed_text"},
          {"profile1"}},
         {"an export", "device_export_btn", tmp.Path() / "out.json", {}, {"profile1"}},
         {"an export to a missing folder",
          "device_export_btn",
          tmp.Path() / "none" / "out.json",
-         {{"profile_export_failed_text", std::nullopt}},
+         {"profile_export_failed_text"},
          {"profile1"}},
         {"an export under a file",
          "device_export_btn",
          aFile / "out.json",
-         {{"profile_export_failed_text", std::nullopt}},
+         {"profile_export_failed_text"},
          {"profile1"}},
     };
     for (const auto& c : cases) {
@@ -578,7 +549,7 @@ TEST_F(DeviceProfileUiTest, AFailedImportOrExportIsTold) {
 
         page->dialogs.Answer(c.path);
         ASSERT_TRUE(page->ClickTool(c.tool));
-        EXPECT_EQ(page->prompts.shown, c.shown);
+        EXPECT_EQ(page->prompts.Told(), c.shown);
         EXPECT_EQ(page->Items(), c.items);
     }
 }
@@ -652,18 +623,18 @@ TEST(ReportMacroWriteResult, ShowsTheMessageOfTheResult) {
     const struct {
         int result;
         bool writeKeys;
-        std::vector<RecordingPrompts::Shown> shown;
+        std::vector<std::string> shown;
     } cases[] = {
         {0, true, {}},
-        {-1, true, {{"message_text_7", std::nullopt}}},
-        {-102, false, {{"message_text_16", -102}}},
-        {0x55, false, {{"message_text_16", 0x55}}},
+        {-1, true, {"message_text_7"}},
+        {-102, false, {"message_text_16 -102"}},
+        {0x55, false, {"message_text_16 85"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.result);
         RecordingPrompts prompts;
         EXPECT_EQ(ReportMacroWriteResult(&prompts, c.result), c.writeKeys);
-        EXPECT_EQ(prompts.shown, c.shown);
+        EXPECT_EQ(prompts.Told(), c.shown);
     }
 }
 

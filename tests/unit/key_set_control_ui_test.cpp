@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -18,6 +17,7 @@
 #include "platform/ui/controls/edit.h"
 #include "platform/ui/controls/layouts.h"
 #include "platform/ui/controls/option.h"
+#include "tests/support/recording_prompts.h"
 #include "tests/support/source_tree.h"
 #include "tests/support/ui_actions.h"
 
@@ -30,6 +30,7 @@ using ui::testing::Leave;
 using ui::testing::PickComboItem;
 
 using testing::NoDevices;
+using testing::RecordingPrompts;
 
 constexpr KeyCode kKeyA{0x20, 0x00, 0x04};
 constexpr KeyCode kLeft{0x10, 0x01, 0x00};
@@ -67,15 +68,6 @@ public:
     std::vector<std::string> calls;
     int macroResult = 0;
     int tableResult = 1;
-};
-
-class RecordingPrompts : public IPrompts {
-public:
-    bool Confirm(std::string_view) override { return false; }
-    void Inform(std::string_view textId, std::optional<int> arg) override {
-        shown.push_back(std::string(textId) + (arg ? " " + std::to_string(*arg) : ""));
-    }
-    std::vector<std::string> shown;
 };
 
 // The skin's panel on a device page, routed as the main window does.
@@ -448,11 +440,11 @@ TEST_F(KeySetPanelTest, DownloadWritesMacrosKeyTableAndProfile) {
         ASSERT_TRUE(PickFunction(keyset::page::kSystem));
         ASSERT_TRUE(panel->KeyEditPending());
         device->calls.clear();
-        prompts.shown.clear();
+        prompts.ClearShown();
         ui.manager.Layout();
         ASSERT_TRUE(Click(Control("key_butt_prosave")));
         EXPECT_EQ(device->calls, c.calls) << c.macroResult << " " << c.tableResult;
-        EXPECT_EQ(prompts.shown, c.shown) << c.macroResult << " " << c.tableResult;
+        EXPECT_EQ(prompts.Told(), c.shown) << c.macroResult << " " << c.tableResult;
         EXPECT_EQ(panel->KeyEditPending(), c.pendingAfter) << c.macroResult << " " << c.tableResult;
         EXPECT_EQ(Control("key_butt_prosave").IsEnabled(), c.pendingAfter);
     }
@@ -501,7 +493,7 @@ TEST_F(KeySetPanelTest, AMouseKeepsItsLastLeftButton) {
     panel->SetDeviceKind(CKeySetControlUI::kMouseKind);
     device->keys[0] = {0, kLeft, kLeft};
     EXPECT_FALSE(SelectKey(0));
-    EXPECT_EQ(prompts.shown, std::vector<std::string>{"message_text_6"});
+    EXPECT_EQ(prompts.Told(), std::vector<std::string>{"message_text_6"});
     EXPECT_EQ(device->SelectedKey(), -1);
     device->keys[2].assignment = kLeft;
     EXPECT_TRUE(SelectKey(0));
