@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "controls/device_key_button.h"
 #include "tests/support/headset_page.h"
 
@@ -22,6 +25,19 @@ std::vector<std::pair<int, int>> Parts(const std::vector<std::vector<uint8_t>>& 
     return out;
 }
 
+// The headset takes the reports on its own thread: waits until it has
+// `count` light reports, as the host cannot tell.
+std::vector<std::vector<uint8_t>> LightReports(testing::VirtualHeadset& headset,
+                                               std::size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto reports = headset.Received(0xFF);
+    while (reports.size() < count && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        reports = headset.Received(0xFF);
+    }
+    return reports;
+}
+
 void Light(COvantisZO6533Device& device, int index, lighting::LedEntry entry) {
     device.SetLedEntry(index, entry);
 }
@@ -35,6 +51,7 @@ TEST_F(HeadsetPageTest, FullWhiteAtFullBrightnessIsSentAs247InEveryChannel) {
     Open();
     for (int l = 0; l < kLights; ++l) Light(*device, l, {255, 255, 255, 255, 0});
     device->RefreshLightFrame();
+    ASSERT_EQ(LightReports(headset, 12).size(), 12u);
     const auto frame = headset.Headset([](auto& fw) { return fw.Frame(); });
     for (const auto& controller : frame) {
         for (const auto& light : controller) {
@@ -49,7 +66,7 @@ TEST_F(HeadsetPageTest, FullWhiteAtFullBrightnessIsSentAs247InEveryChannel) {
 TEST_F(HeadsetPageTest, AFrameIsTwelveReportsInTheHeadsetsOrder) {
     Open();
     device->RefreshLightFrame();
-    const auto reports = headset.Received(0xFF);
+    const auto reports = LightReports(headset, 12);
     ASSERT_EQ(reports.size(), 12u);
     const std::vector<std::pair<int, int>> order{
         {0x22, 0xAA}, {0x22, 0xAD}, {0x44, 0xAA}, {0x44, 0xAD}, {0x22, 0xAB}, {0x22, 0xAE},
@@ -68,7 +85,7 @@ TEST_F(HeadsetPageTest, SecondHalfReportsCarrySixValuesAndAZeroAtByteTen) {
     }
     device->RefreshLightFrame();
     device->RefreshLightFrame();
-    const auto reports = headset.Received(0xFF);
+    const auto reports = LightReports(headset, 24);
     ASSERT_EQ(reports.size(), 24u);
     for (const auto& r : reports) {
         if (r[2] < 0xAD) {
@@ -87,7 +104,12 @@ TEST_F(HeadsetPageTest, NoFrameWhileTheProgramDoesNotControlTheLights) {
     Open();
     device->SetLightControl(false);
     device->RefreshLightFrame();
-    EXPECT_TRUE(headset.Received(0xFF).empty());
+    device->SetLightControl(true);
+    device->RefreshLightFrame();
+    // Only the second refresh sent its frame.
+    EXPECT_EQ(LightReports(headset, 12).size(), 12u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(headset.Received(0xFF).size(), 12u);
 }
 
 // The headset's own bytes 9..20 go back as it holds them even when nothing
@@ -161,6 +183,33 @@ TEST_F(HeadsetPageTest, ReadingTheBlockTakesTheEffectIndexAndTheSpeedLevel) {
     EXPECT_EQ(device->EffectList().at(held[1]).code, stored[1]);
     EXPECT_EQ(held[3], 4 - stored[3]);
     EXPECT_EQ(device->GetLightInfo().speed, held[3]);
+}
+
+// A block written for a profile is read back from where it was written.
+TEST_F(HeadsetPageTest, AProfilesBlockReadsBackAsWritten) {
+    Open();
+    LightModeRecord light = device->GetLightInfo();
+    light.selectItem = 7;
+    light.light = 1;
+    light.speed = 0;
+    light.red = 0x21;
+    device->SetLightInfo(light);
+    ASSERT_EQ(device->WriteSettings(1, 0, 1, 0, 0), 1);
+    const auto written = device->HeldBlock();
+    Json::Value action(Json::objectValue);
+    action["action"] = "profile";
+    action["profile"] = 1;
+    ASSERT_TRUE(headset.Act(action)) << headset.error;
+    light.selectItem = 2;
+    light.red = 0;
+    device->SetLightInfo(light);
+    ASSERT_EQ(device->ReadSettings(), 1);
+    auto read = device->HeldBlock();
+    EXPECT_EQ(read[0], 1);
+    read[0] = written[0];
+    EXPECT_EQ(read, written);
+    EXPECT_EQ(device->GetLightInfo().selectItem, 7);
+    EXPECT_EQ(device->GetLightInfo().red, 0x21);
 }
 
 // An effect picked for the headset changes what its lights receive.

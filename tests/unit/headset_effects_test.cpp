@@ -56,9 +56,9 @@ TEST(HeadsetEffects, TheRunMovesEverySecondStepAndLeavesATail) {
         HeadsetEffectPass(state, 6, Record(false), tick, leds);
     // Six steps, three moves: the mark is on light 3 with lights 2 and 1 behind it.
     EXPECT_EQ(state.phase, 3);
-    EXPECT_EQ(leds[3].brightness, 255);
+    EXPECT_EQ(leds[3].brightness, Scale(255, 255));
     EXPECT_GT(leds[2].brightness, leds[1].brightness);
-    EXPECT_LT(leds[2].brightness, 255);
+    EXPECT_LT(leds[2].brightness, leds[3].brightness);
     EXPECT_EQ(leds[5].brightness, 0);
     EXPECT_EQ(leds[3].red, 200);
 }
@@ -73,7 +73,7 @@ TEST(HeadsetEffects, ThePairRunLightsBothMembersInThePairsColour) {
     for (int light : {2, 11}) {
         const auto& led = leds[static_cast<std::size_t>(light)];
         EXPECT_EQ((Rgb{led.red, led.green, led.blue}), colour) << light;
-        EXPECT_EQ(led.brightness, 255) << light;
+        EXPECT_EQ(led.brightness, Scale(255, 255)) << light;
     }
 }
 

@@ -175,6 +175,16 @@ bool HeadsetFirmware::Act(const Json::Value& action, ReportSink& sink, std::stri
         sink.Send(kInterface, ConsumerUsageReport(kSyncUsage));
         return true;
     }
+    if (name == "profile") {
+        const Json::Value& profile = action["profile"];
+        if (!profile.isInt() || profile.asInt() < 0 || profile.asInt() >= options_.profileCount) {
+            error =
+                "profile must be an integer from 0 to " + std::to_string(options_.profileCount - 1);
+            return false;
+        }
+        settings_[0] = static_cast<uint8_t>(profile.asInt());
+        return true;
+    }
     error = "a headset has no action " + name;
     return false;
 }

@@ -60,8 +60,9 @@ public:
     Json::Value DumpMemory() const override;
     void PowerUp() override;
     void FactoryReset(ReportSink& sink) override;
-    // {"action": "sync"} (only with the event report), {"action": "battery",
-    // "level": L}, {"action": "charging", "state": S}.
+    // {"action": "sync"} (only with the event report), {"action": "profile",
+    // "profile": P} (P becomes the active profile, reported to nobody),
+    // {"action": "battery", "level": L}, {"action": "charging", "state": S}.
     bool Act(const Json::Value& action, ReportSink& sink, std::string& error) override;
 
     const std::vector<uint8_t>& SettingsMemory() const { return settings_; }
