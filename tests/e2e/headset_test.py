@@ -20,10 +20,13 @@ from e2e_support import Failure, wait_until  # noqa: E402
 kDeviceTimeout = 5
 kStaticItem = 3    # "Static" in the effect lists of the headset and the mouse
 kLightLimit = 247  # the highest value the headset's chip takes
-# The same-mode button of the lighting panel, under its effect list.
-kSameMode = (129, 611)
-# The entries of the device list: the first and the second plugged.
-kEntries = {"first": (120, 88), "second": (360, 88)}
+# The same-mode button of the lighting panel, under its effect list, and
+# the red swatch of its colours.
+kSameMode = (153, 525)
+kRedSwatch = (676, 420)
+# The headset page's lighting and voice tabs.
+kLightingTab = (646, 160)
+kVoiceTab = (733, 160)
 
 
 def memory(emulator, name):
@@ -66,7 +69,12 @@ def the_headset_page_appears(emulator, start):
     time.sleep(0.5)
     e2e.park_pointer()
     e2e.shot(window, "headset_page.png")
-    e2e.tabs_answer(program, window, tabs=("lighting",))
+    # Its tabs answer: the voice tab's page (filled by the audio panels) and
+    # back to the lighting.
+    for tab, at in (("6533_voice_Op_tab", kVoiceTab), ("deng_Op_tab", kLightingTab)):
+        since = time.monotonic()
+        e2e.click(window, *at)
+        program.wait_trace(rf"notify selectchanged {tab}$", kDeviceTimeout, since)
 
 
 def an_effect_changes_the_reports(emulator, start):
@@ -98,6 +106,8 @@ def same_mode_follows_the_mouse_until_it_goes(emulator, start):
     wait_until("frames at the headset", lambda: received(emulator) >= 24, kDeviceTimeout)
     # On the mouse's page: a static colour shared with every device.
     e2e.pick(program, window, e2e.kEffectCombo, kStaticItem)
+    e2e.click(window, *kRedSwatch)
+    time.sleep(0.3)
     e2e.click(window, *kSameMode)
     mouse_block = wait_until(
         "the static effect in the mouse's block",
@@ -117,6 +127,8 @@ def same_mode_follows_the_mouse_until_it_goes(emulator, start):
     emulator.unplug("mouse")
     pictures.wait_entry(True)
     time.sleep(1.0)
+    e2e.park_pointer()
+    e2e.shot(window, "headset-after-the-mouse.png")
     before = received(emulator)
     wait_until("frames still reaching the headset",
                lambda: received(emulator) > before + 24, kDeviceTimeout)
