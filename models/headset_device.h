@@ -54,6 +54,8 @@ public:
     // The headset's own bytes 9..20 are read first when the page has not
     // read them yet; the first failing code, or 1.
     int WriteSettings(int profile, int activeValue, int flag, int width, int height) override;
+    // The page and the profile go back to the block the headset holds.
+    void TakeBackRefusedSettings() override;
     void LoadDefaults() override;
     // The lighting tab shows the lighting page; the voice and surround tabs
     // the voice page, the effects tab the effects page.

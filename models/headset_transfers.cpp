@@ -97,4 +97,8 @@ int COvantisZO6533Device::WriteSettings(int profile, int activeValue, int flag, 
     return exchange.Finish();
 }
 
+void COvantisZO6533Device::TakeBackRefusedSettings() {
+    if (ReadSettings() == kResultOk) RefreshPage();
+}
+
 }  // namespace halvorn

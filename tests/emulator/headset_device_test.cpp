@@ -47,6 +47,21 @@ TEST_F(HeadsetPageTest, ThePageMapsThirteenLightDots) {
     EXPECT_EQ(device->LightButton(kLights), nullptr);
 }
 
+// The audio tabs show their slots in the page; the lighting tab the lights.
+TEST_F(HeadsetPageTest, EachTabShowsItsPage) {
+    auto* pages = ui.Find<ui::CTabLayoutUI>("device_function_switch");
+    ASSERT_NE(pages, nullptr);
+    const std::pair<const char*, int> tabs[] = {{"6533_voice_Op_tab", 1},
+                                                {"magic_Op_tab", 2},
+                                                {"Virtual7.1_Op_tab", 1},
+                                                {"deng_Op_tab", 0}};
+    for (const auto& [tab, page] : tabs) {
+        ASSERT_TRUE(device->ShowFunctionTab(tab)) << tab;
+        EXPECT_EQ(pages->GetCurSel(), page) << tab;
+    }
+    EXPECT_EQ(device->GetFunctionSwitch(), COvantisUSBDevice::kLightingFunction);
+}
+
 TEST_F(HeadsetPageTest, FullWhiteAtFullBrightnessIsSentAs247InEveryChannel) {
     Open();
     for (int l = 0; l < kLights; ++l) Light(*device, l, {255, 255, 255, 255, 0});
@@ -173,6 +188,23 @@ TEST_F(HeadsetPageTest, WriteSettingsReportsTheHeadsetsAnswer) {
     device->CommandProtocol().SetOpen(false);
     EXPECT_EQ(device->WriteSettings(0, 0, 1, 0, 0), 0) << "closed";
     EXPECT_EQ(device->WriteSettings(7, 0, 1, 0, 0), kResultBadArgument);
+}
+
+// After a refused write the page shows what the headset kept, not its wish.
+TEST_F(HeadsetPageTest, ARefusedWriteTakesBackTheHeadsetsEffect) {
+    Open();
+    ASSERT_EQ(device->ReadSettings(), 1);
+    const uint8_t kept = device->GetLightInfo().selectItem;
+    LightModeRecord light = device->GetLightInfo();
+    light.selectItem = kept == 6 ? 7 : 6;
+    device->SetLightInfo(light);
+    vdev::Faults reject;
+    reject.rejectReplies = 2;  // the bracket around the write
+    headset.device->SetFaults(reject);
+    ASSERT_NE(device->WriteSettings(0, 0, 1, 0, 0), 1);
+    device->TakeBackRefusedSettings();
+    EXPECT_EQ(device->GetLightInfo().selectItem, kept);
+    EXPECT_EQ(device->Profile().GetLightInfo().selectItem, kept);
 }
 
 TEST_F(HeadsetPageTest, ReadingTheBlockTakesTheEffectIndexAndTheSpeedLevel) {
