@@ -10,6 +10,7 @@
 #include "controls/mp_device_power.h"
 #include "device/device_page_tables.h"
 #include "device/supported_interfaces.h"
+#include "models/headset_device.h"
 #include "models/keyboard_device.h"
 #include "models/mouse_device.h"
 #include "platform/trace/trace.h"
@@ -38,6 +39,7 @@ std::unique_ptr<COvantisUSBDevice> MakePage(uint16_t kind, hid::Backend& backend
     }
     if (ClassKind(kind) == device_kind::kMouse)
         return std::make_unique<COvantisMouseDevice>(backend);
+    if (kind == device_kind::kHeadset) return std::make_unique<COvantisZO6533Device>(backend);
     return nullptr;
 }
 

@@ -9,22 +9,23 @@
 namespace halvorn {
 namespace {
 
-bool IsMouse(uint16_t kind) {
-    return kind == device_kind::kMouse || kind == device_kind::kMouseReceiver;
+// The kinds that share their effect when their page has syncLighting set,
+// in the order they are asked: a mouse, or failing that a headset. Every
+// other kind only follows.
+constexpr uint16_t kSourceKinds[] = {device_kind::kMouse, device_kind::kMouseReceiver,
+                                     device_kind::kHeadset};
+
+bool IsSourceKind(uint16_t kind) {
+    return std::find(std::begin(kSourceKinds), std::end(kSourceKinds), kind) !=
+           std::end(kSourceKinds);
 }
 
 bool Shares(const LightingSync::Page& p) {
-    return p.page->CommandProtocol().IsOpen() && p.page->SyncLighting();
+    return IsSourceKind(p.kind) && p.page->CommandProtocol().IsOpen() && p.page->SyncLighting();
 }
 
-// A mouse that shares its effect, or failing that a headset.
 bool SourceShares(const std::vector<LightingSync::Page>& pages) {
-    const auto any = [&pages](auto kindMatches) {
-        return std::any_of(pages.begin(), pages.end(), [&](const LightingSync::Page& p) {
-            return kindMatches(p.kind) && Shares(p);
-        });
-    };
-    return any(IsMouse) || any([](uint16_t kind) { return kind == device_kind::kHeadset; });
+    return std::any_of(pages.begin(), pages.end(), Shares);
 }
 
 uint64_t SteadyMs() {
@@ -63,12 +64,9 @@ void LightingSync::Run(std::stop_token stop) {
             record = record_;
         }
         const bool running = SourceShares(pages);
-        for (const Page& p : pages) {
-            if (p.kind == device_kind::kKeyboard || p.kind == device_kind::kKeyboardReceiver ||
-                p.kind == device_kind::kMousePad) {
-                p.page->SetSyncSourceActive(running);
-            }
-        }
+        // Every page is told, whatever its kind: a page whose source left
+        // takes its own effect back at once.
+        for (const Page& p : pages) p.page->SetSyncSourceActive(running);
         if (!running) {
             pause = kIdlePass;
             continue;
@@ -77,7 +75,7 @@ void LightingSync::Run(std::stop_token stop) {
         pause = std::chrono::milliseconds(lighting::SyncStepMs(record.speed));
         const lighting::SyncLight light = lighting::StepSyncEffect(state, record, SteadyMs());
         for (const Page& p : pages) {
-            if (p.page->SyncLighting()) p.page->ShowSyncLight(light.colour, light.brightness);
+            if (p.page->FollowsSyncEffect()) p.page->ShowSyncLight(light.colour, light.brightness);
         }
     }
 }

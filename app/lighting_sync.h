@@ -3,9 +3,10 @@
 // The main window's lighting synchronisation thread. While a mouse page (or,
 // without one, a headset page) is connected and shares its effect, the
 // synchronised effect steps once per period of its speed level and every page
-// taking part shows its colour; the keyboard and mouse-pad pages are told
-// whether it runs, so that they leave their own effect meanwhile. With
-// nobody sharing, the thread looks again once a second.
+// taking part shows its colour; every page is told whether it runs, so that
+// the pages taking part leave their own effect meanwhile and take it back
+// when the source leaves. With nobody sharing, the thread looks again once a
+// second.
 
 #include <chrono>
 #include <cstdint>

@@ -323,7 +323,8 @@ int COvantisUSBDevice::FunctionSwitchOfTab(std::string_view tab) {
     static constexpr TabPage kTabPages[] = {
         {"deng_Op_tab", kLightingFunction},  {"key_Op_tab", kKeyAssignFunction},
         {"macro_Op_tab", kMacroFunction},    {"system_Op_tab", kSystemFunction},
-        {"cursor_Op_tab", kPointerFunction},
+        {"cursor_Op_tab", kPointerFunction}, {"6533_voice_Op_tab", kVoiceFunction},
+        {"magic_Op_tab", kMagicFunction},    {"Virtual7.1_Op_tab", kSurroundFunction},
     };
     for (const TabPage& entry : kTabPages) {
         if (entry.tab == tab) return entry.functionSwitch;

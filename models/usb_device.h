@@ -283,6 +283,10 @@ public:
     static constexpr int kMacroFunction = 3;
     static constexpr int kPointerFunction = 4;
     static constexpr int kSystemFunction = 5;
+    // The headset's audio tabs take their tab numbers too.
+    static constexpr int kVoiceFunction = 6;
+    static constexpr int kMagicFunction = 7;
+    static constexpr int kSurroundFunction = 8;
     // The function switch a setting tab ("deng_Op_tab", ...) shows, or 0.
     static int FunctionSwitchOfTab(std::string_view tab);
     // Shows a setting tab's pages; false for a name that is no such tab.

@@ -88,5 +88,44 @@ TEST_F(LightingSyncTest, NothingRunsWithoutAConnectedSharingMouse) {
     EXPECT_LT(std::chrono::steady_clock::now() - before, 500ms);
 }
 
+// Without a sharing mouse a headset is the source; every kind that takes
+// part follows it, and takes its own effect back once the source is gone.
+TEST_F(LightingSyncTest, AHeadsetSharesWithoutAMouseAndItsLeavingEndsTheEffect) {
+    COvantisUSBDevice headset{backend};
+    COvantisUSBDevice pad{backend};
+    for (COvantisUSBDevice* page : {&headset, &pad}) page->SetLightCount(4);
+    sync.SetPages({{&mouse, device_kind::kMouse},
+                   {&headset, device_kind::kHeadset},
+                   {&keyboard, device_kind::kKeyboard},
+                   {&pad, device_kind::kMousePad}});
+    mouse.CommandProtocol().SetOpen(false);
+    headset.CommandProtocol().SetOpen(true);
+    for (COvantisUSBDevice* page : {&mouse, &headset, &keyboard, &pad}) page->SetSyncLighting(true);
+    sync.Start();
+    const lighting::LedEntry red{.red = 1, .green = 2, .blue = 3, .brightness = 255};
+    ASSERT_TRUE(Eventually([&] { return Shows(keyboard, red) && Shows(pad, red); }));
+    EXPECT_TRUE(Shows(headset, red));
+    EXPECT_TRUE(headset.FollowsSyncEffect());
+
+    headset.CommandProtocol().SetOpen(false);
+    EXPECT_TRUE(Eventually([&] {
+        return !keyboard.FollowsSyncEffect() && !pad.FollowsSyncEffect() &&
+               !headset.FollowsSyncEffect();
+    }));
+}
+
+// A headset that follows a mouse is no source of its own kind's choosing:
+// the mouse's colours reach it.
+TEST_F(LightingSyncTest, AHeadsetFollowsASharingMouse) {
+    COvantisUSBDevice headset{backend};
+    headset.SetLightCount(4);
+    sync.SetPages({{&mouse, device_kind::kMouse}, {&headset, device_kind::kHeadset}});
+    mouse.SetSyncLighting(true);
+    headset.SetSyncLighting(true);
+    sync.Start();
+    const lighting::LedEntry red{.red = 1, .green = 2, .blue = 3, .brightness = 255};
+    EXPECT_TRUE(Eventually([&] { return Shows(headset, red); }));
+}
+
 }  // namespace
 }  // namespace halvorn

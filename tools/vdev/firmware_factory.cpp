@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "tools/vdev/headset_firmware.h"
 #include "tools/vdev/keyboard_firmware.h"
 #include "tools/vdev/mouse_firmware.h"
 #include "tools/vdev/receiver_firmware.h"
@@ -119,6 +120,22 @@ std::unique_ptr<Firmware> MakeMouseFromJson(const Json::Value& options, std::str
     return ok ? MakeMouse(o) : nullptr;
 }
 
+std::unique_ptr<Firmware> MakeHeadsetFromJson(const Json::Value& options, std::string& error) {
+    HeadsetOptions o;
+    bool ok = OnlyKnownKeys(options,
+                            {"vendorId", "productId", "version", "profileCount", "eventReport",
+                             "battery", "charging"},
+                            error) &&
+              ReadInt(options, "vendorId", 0, 0xFFFF, o.vendorId, error) &&
+              ReadInt(options, "productId", 0, 0xFFFF, o.productId, error) &&
+              ReadInt(options, "version", 0, 0xFFFF, o.version, error) &&
+              ReadInt(options, "profileCount", 1, 4, o.profileCount, error) &&
+              ReadBool(options, "eventReport", o.eventReport, error) &&
+              ReadInt(options, "battery", 0, 255, o.batteryLevel, error) &&
+              ReadCharge(options, o.charge, error);
+    return ok ? MakeHeadset(o) : nullptr;
+}
+
 // A receiver takes vendorId, productId and inReach; its device the other options.
 std::unique_ptr<Firmware> MakeReceiverFromJson(
     const char* kind, const Json::Value& options, std::string& error,
@@ -162,6 +179,7 @@ constexpr Kind kKinds[] = {
     {"mouse", MakeMouseFromJson},
     {"mouse-receiver", MakeMouseReceiverFromJson},
     {"keyboard-receiver", MakeKeyboardReceiverFromJson},
+    {"headset", MakeHeadsetFromJson},
 };
 
 }  // namespace
