@@ -16,6 +16,7 @@
 #include "models/mouse_device.h"
 #include "panels/register_panels.h"
 #include "platform/fs/json_file.h"
+#include "platform/fs/temp_files.h"
 #include "platform/ui/controls/edit.h"
 #include "platform/ui/controls/label.h"
 #include "platform/ui/controls/option.h"
@@ -176,6 +177,23 @@ TEST_F(ShootPanelTest, ValuesPastTheBoundsAreStoredAtTheBoundAndShownSo) {
     Enter("bullet_y_eidt", "");  // not a number: 0
     EXPECT_EQ(Stored(0, 0).y, 0);
     EXPECT_EQ(Shown("bullet_y_eidt"), "0");
+}
+
+TEST_F(ShootPanelTest, AFileThatCannotBeReplacedIsToldAndKeptWhole) {
+    // Every write goes through a temporary file beside the gun's: where that
+    // cannot be made, the gun's file stays as it was.
+    const std::string before = ReadJsonFile(GunFile(0));
+    fs::create_directories(TempFileFor(GunFile(0)));
+    Enter("bullet_x_eidt", "99");
+    EXPECT_EQ(prompts.shown, (std::vector<std::string>{"recoil_store_failed_text"}));
+    EXPECT_EQ(ReadJsonFile(GunFile(0)), before);
+    EXPECT_EQ(Shown("bullet_x_eidt"), std::to_string(Stored(0, 0).x));
+    const fs::path other = data.Path() / "other.shoot";
+    std::ofstream(other) << ReadJsonFile(GunFile(1));
+    dialogs.Answer(other);
+    ASSERT_TRUE(ClickOn("shootdate_import_btn"));
+    EXPECT_EQ(prompts.shown.back(), "recoil_store_failed_text");
+    EXPECT_EQ(ReadJsonFile(GunFile(0)), before);
 }
 
 TEST_F(ShootPanelTest, ResetRestoresTheSelectedGunOnly) {
