@@ -15,8 +15,10 @@
 #include "panels/light/light_control_ui.h"
 #include "panels/macro/macro_control_ui.h"
 #include "panels/performance/mouse_performance_panel.h"
+#include "panels/recoil/shoot_control_ui.h"
 #include "panels/system/keyboard_system_panel.h"
 #include "platform/trace/trace.h"
+#include "platform/ui/controls/option.h"
 
 namespace halvorn {
 
@@ -42,6 +44,17 @@ Panel* PanelOf(ui::CPaintManagerUI& manager, COvantisUSBDevice* page, std::strin
         if (auto* panel = dynamic_cast<Panel*>(found)) return panel;
     }
     return nullptr;
+}
+
+constexpr std::string_view kRecoilTab = "shoot_Op_tab";
+
+// The recoil tab stands beside the profile panel's eight: it shows only on
+// pages that have the recoil panel, and is unselected when another is chosen.
+void MarkRecoilTab(COvantisUSBDevice& page, bool selected, bool show = false) {
+    auto* tab = dynamic_cast<ui::COptionUI*>(page.FindSubControl(kRecoilTab));
+    if (tab == nullptr) return;
+    if (show) tab->SetVisible(true);
+    tab->Selected(selected, false);
 }
 
 }  // namespace
@@ -123,6 +136,14 @@ void CMainWnd::WirePanels(COvantisUSBDevice& page) {
             [this](bool on) { PostMessage(message::kHookControl, on ? 1 : 0); });
         keys->ShowPanel(false);
     }
+    auto* shoot = PanelOf<CShootControlUI>(PaintManager(), &page, "ShootControl");
+    if (shoot != nullptr) {
+        shoot->SetFolders(page.DeviceDataFolder(), page.DefaultDataFolder());
+        shoot->SetPrompts(this);
+        shoot->SetFileDialogs(env_.fileDialogs, Frame());
+        shoot->InitPanel();
+        MarkRecoilTab(page, false, true);
+    }
     ShowTab(page, "deng_Op_tab");
 }
 
@@ -142,6 +163,7 @@ void CMainWnd::ShowTab(COvantisUSBDevice& page, std::string_view tab) {
     if (CDeviceProfileUI* profile = ProfilePanelOf(&page)) {
         profile->SelectTab(CDeviceProfileUI::TabNumber(tab));
     }
+    MarkRecoilTab(page, tab == kRecoilTab);
 }
 
 CDeviceProfileUI* CMainWnd::ProfilePanelOf(COvantisUSBDevice* page) {
@@ -175,7 +197,8 @@ bool CMainWnd::RouteToPanels(ui::TNotifyUI& msg) {
     COvantisUSBDevice* page = devices_->CurrentDevice();
     if (page == nullptr) return false;
     if (msg.type == ui::notify_type::kSelectChanged &&
-        CDeviceProfileUI::TabNumber(msg.sender->GetName()) != 0) {
+        (CDeviceProfileUI::TabNumber(msg.sender->GetName()) != 0 ||
+         msg.sender->GetName() == kRecoilTab)) {
         ShowTab(*page, msg.sender->GetName());
         return true;
     }
@@ -196,7 +219,10 @@ bool CMainWnd::RouteToPanels(ui::TNotifyUI& msg) {
     const MousePerformanceContext performance{
         this, [this](uint32_t initial) { return PickColour(initial); }, env_.desktop};
     if (HandleMousePerformanceNotify(msg, *page, performance)) return true;
-    // Recoil, headset and audio-lighting panels: join here.
+    if (auto* shoot = PanelOf<CShootControlUI>(PaintManager(), page, "ShootControl")) {
+        if (shoot->HandleNotify(msg, *page)) return true;
+    }
+    // Headset and audio-lighting panels: join here.
     return false;
 }
 

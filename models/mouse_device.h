@@ -85,8 +85,9 @@ public:
 
     // Writes the four recoil patterns of the device's data folder
     // ("ShootData_0.Shoot" .. "_3"; a missing file has no events). 1 written;
-    // -201 when the block exceeds the mouse's memory or 16 bits (nothing is
-    // sent); 0, -101 and the protocol's codes as the other transfers.
+    // -201 when the block exceeds its 16-bit length (nothing is sent); a mouse
+    // whose recoil memory cannot hold the block refuses it (-102, -103); 0,
+    // -101 and the protocol's codes as the other transfers.
     int WriteShootPatterns();
 
     const mouse::ButtonPositionMap& ButtonPositions() const { return buttonPositions_; }

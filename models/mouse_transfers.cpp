@@ -2,6 +2,7 @@
 // of a profile, the key table, the macro and shoot blocks. Through the
 // receiver each transfer first asks whether the mouse is in reach.
 
+#include <limits>
 #include <new>
 
 #include "models/config_exchange.h"
@@ -26,6 +27,8 @@ std::vector<MacroEvent> ReadShootPattern(const std::filesystem::path& path) {
     for (const Json::Value& e : list) events.push_back(MacroEventFromJson(e));
     return events;
 }
+
+constexpr std::size_t kNoMemoryBound = std::numeric_limits<std::size_t>::max();
 
 uint16_t BlockOffset(int profile) {
     return static_cast<uint16_t>(mouse::kSettingsStride * static_cast<std::size_t>(profile));
@@ -195,11 +198,13 @@ int COvantisMouseDevice::WriteShootPatterns() {
         patterns[i] =
             ReadShootPattern(folder / (kShootFilePrefix + std::to_string(i) + kShootFileSuffix));
     }
-    const std::size_t capacity = deviceInfo_[6] * mouse::kMacroUnitBytes;
-    const std::vector<uint8_t> block = mouse::BuildShootBlock(patterns, capacity);
+    // The information block tells the macro memory's size, not the recoil
+    // memory's: only the block's own 16-bit length bounds it here, and a
+    // mouse that cannot hold it refuses it.
+    const std::vector<uint8_t> block = mouse::BuildShootBlock(patterns, kNoMemoryBound);
     if (block.empty()) {
         Trace("mouse shoot block of " + std::to_string(mouse::ShootBlockLength(patterns)) +
-              " bytes does not fit " + std::to_string(capacity));
+              " bytes is too long");
         return kResultBadArgument;
     }
     if ((result = Reach()) != kResultOk) return result;

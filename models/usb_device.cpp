@@ -18,6 +18,8 @@ namespace {
 
 constexpr std::size_t kFrameBytes = 512;
 constexpr int kFrameLights = 170;
+// The recoil panel, in the key function pages under the mouse picture.
+constexpr int kRecoilFunction = 7;
 
 ui::CTabLayoutUI* FindTab(ui::CControlUI* page, ui::CControlUI*& cache, std::string_view name) {
     if (cache == nullptr) cache = page->FindSubControl(name);
@@ -325,6 +327,7 @@ int COvantisUSBDevice::FunctionSwitchOfTab(std::string_view tab) {
         {"macro_Op_tab", kMacroFunction},    {"system_Op_tab", kSystemFunction},
         {"cursor_Op_tab", kPointerFunction}, {"6533_voice_Op_tab", kVoiceFunction},
         {"magic_Op_tab", kMagicFunction},    {"Virtual7.1_Op_tab", kSurroundFunction},
+        {"shoot_Op_tab", kRecoilFunction},
     };
     for (const TabPage& entry : kTabPages) {
         if (entry.tab == tab) return entry.functionSwitch;

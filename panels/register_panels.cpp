@@ -6,6 +6,7 @@
 #include "panels/keyset/key_set_control_ui.h"
 #include "panels/light/light_control_ui.h"
 #include "panels/macro/macro_control_ui.h"
+#include "panels/recoil/shoot_control_ui.h"
 #include "platform/ui/ui_context.h"
 
 namespace halvorn {
@@ -16,6 +17,7 @@ void RegisterPanelControls(ui::ControlFactory& factory) {
     factory.Register("CLightControlUI", [] { return std::make_unique<CLightControlUI>(); });
     factory.Register("CMacroControlUI", [] { return std::make_unique<CMacroControlUI>(); });
     factory.Register("CKeySetControlUI", [] { return std::make_unique<CKeySetControlUI>(); });
+    factory.Register("CShootControlUI", [] { return std::make_unique<CShootControlUI>(); });
 }
 
 }  // namespace halvorn

@@ -144,9 +144,9 @@ TEST_F(MousePageTest, ShootBlockOfTwoTwoZeroAndZeroEvents) {
     EXPECT_TRUE(mouse.Mouse([](auto& fw) { return fw.Shoot().BlockValid(); }));
 }
 
-TEST_F(MousePageTest, AShootBlockLargerThanTheMemoryIsRefusedAndNothingSent) {
-    // 2048 bytes of memory: 40 + 4 * 510 = 2080 bytes.
-    WriteShootFile(KindFolder(), 0, 510);
+TEST_F(MousePageTest, AShootBlockPastItsLengthFieldIsRefusedAndNothingSent) {
+    // 40 + 4 * 16374 = 65536 bytes: one more than 16 bits hold.
+    WriteShootFile(KindFolder(), 0, 16374);
     OpenCable();
     device->Connect();
     mouse.cable->ClearRequests();

@@ -30,7 +30,8 @@ struct MouseOptions {
     uint8_t dpiStep = 50;         // DPI per stage value
     uint16_t highestStage = 520;  // 26000 DPI
     uint16_t lowestDpi = 50;
-    std::size_t shootCapacity = 2048;  // bytes of recoil memory
+    // Bytes of recoil memory: four guns of 30 bullets take 2920.
+    std::size_t shootCapacity = 4096;
     uint8_t batteryLevel = 80;
     uint8_t charge = PowerState::kCharging;  // on its cable it charges
 };
