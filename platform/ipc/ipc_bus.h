@@ -45,6 +45,8 @@
 
 namespace halvorn::ipc {
 
+class DeviceRequests;
+
 inline constexpr std::string_view kBusName = "org.halvorn.Device";
 inline constexpr std::string_view kObjectPath = "/org/halvorn/Device";
 inline constexpr std::string_view kInterface = "org.halvorn.Device1";
@@ -83,6 +85,11 @@ public:
     virtual bool NotifyLightOwner(int32_t wParam, int32_t lParam) = 0;
     virtual bool SendToAudioWindow(int32_t item, int32_t value) = 0;
     virtual bool SendCopyData(uint32_t kind, std::span<const uint8_t> data) = 0;
+
+    // From now on the device objects (device_api.h) answer through
+    // `requests`, which must outlive the endpoint or be replaced by null
+    // first. Nothing without a bus.
+    virtual void ServeDevices(DeviceRequests* requests) { (void)requests; }
 };
 
 enum class Role {
