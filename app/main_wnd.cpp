@@ -110,7 +110,11 @@ void CMainWnd::OnWindowInit() {
         .defaultData = env_.defaultData,
         .skinFolder = Context().SkinFolder(),
         .ownerWindow = Id(),
-        .bringToFront = [this] { BringToFront(); },
+        // The devices found by a tray start's first scan leave it in the tray.
+        .bringToFront =
+            [this] {
+                if (firstScanShows_) BringToFront();
+            },
         .closeSecondaryWindows = [this] { EndCaptureForDroppedDevice(); },
         .layouts = this,
         .pageMade = [this](COvantisUSBDevice& page) { WirePanels(page); },

@@ -109,7 +109,15 @@ bool ApiClient::Start(std::string& message) {
         message = "halvorn-device was not found beside halvornctl or on the PATH";
         return false;
     }
-    if (!QProcess::startDetached(program, {"--tray"})) {
+    // Its own output goes nowhere: a caller reading ours would otherwise wait
+    // for the program to end.
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments({"--tray"});
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    if (!process.startDetached()) {
         message = "cannot start " + program.toStdString();
         return false;
     }

@@ -26,29 +26,6 @@ using ManagedObjects = QMap<QDBusObjectPath, InterfaceMap>;
 constexpr std::string_view kPropertiesInterface = "org.freedesktop.DBus.Properties";
 constexpr std::string_view kObjectManagerInterface = "org.freedesktop.DBus.ObjectManager";
 
-constexpr std::string_view kPropertiesXml = R"xml(<interface name="org.freedesktop.DBus.Properties">
-  <method name="Get">
-    <arg name="interface" type="s" direction="in"/>
-    <arg name="property" type="s" direction="in"/>
-    <arg name="value" type="v" direction="out"/>
-  </method>
-  <method name="GetAll">
-    <arg name="interface" type="s" direction="in"/>
-    <arg name="properties" type="a{sv}" direction="out"/>
-  </method>
-  <method name="Set">
-    <arg name="interface" type="s" direction="in"/>
-    <arg name="property" type="s" direction="in"/>
-    <arg name="value" type="v" direction="in"/>
-  </method>
-  <signal name="PropertiesChanged">
-    <arg name="interface" type="s"/>
-    <arg name="changed" type="a{sv}"/>
-    <arg name="invalidated" type="as"/>
-  </signal>
-</interface>
-)xml";
-
 QString ToQ(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -246,7 +223,6 @@ QString DeviceObjects::introspect(const QString& path) const {
     }
     for (const ApiObject& object : requests_->Objects()) {
         if (PathOf(object.name) != path) continue;
-        xml += ToQ(kPropertiesXml);
         for (const auto& [interface, properties] : object.interfaces) xml += ToQ(XmlOf(interface));
     }
     return xml;
