@@ -16,12 +16,17 @@
 #include "models/keyboard_device.h"
 #include "models/lighting/led_entry.h"
 #include "panels/device_profile_ui.h"
+#include "panels/keyset/key_assignment_codes.h"
+#include "panels/keyset/key_set_control_ui.h"
 #include "panels/light/light_control_ui.h"
 #include "panels/light/light_names.h"
 #include "panels/light/light_values.h"
 #include "panels/light/mode_layout.h"
+#include "panels/macro/macro_control_names.h"
+#include "panels/macro/macro_control_ui.h"
 #include "platform/fs/file_name.h"
 #include "platform/ui/controls/combo.h"
+#include "profile/macro_store.h"
 
 namespace halvorn {
 
@@ -67,6 +72,12 @@ public:
                         "the device is out of its receiver's reach: the profile keeps the "
                         "change for when it is back");
         }
+        if (id == macro::text::kImportFailed) {
+            return make(api_error::kFileFailed, "path: not a macro file");
+        }
+        if (id == macro::text::kExportFailed) {
+            return make(api_error::kFileFailed, "path: the macro could not be written");
+        }
         if (id == message_text::kSaveKeysFirst) {
             return make(api_error::kRefused,
                         "key assignments edited in the window are not written to the device "
@@ -90,6 +101,33 @@ public:
     PromptsScope& operator=(const PromptsScope&) = delete;
 
 private:
+    CMainWnd& window_;
+};
+
+// The file a caller named, given as the user's choice in a file dialog.
+class NamedFile final : public ui::IFileDialogs {
+public:
+    explicit NamedFile(fs::path path) : path_(std::move(path)) {}
+    std::optional<fs::path> OpenFile(const ui::FileDialogOptions&) override { return path_; }
+    std::optional<fs::path> SaveFile(const ui::FileDialogOptions&) override { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// The macro panel takes `file` from its dialogs while this lives.
+class DialogsScope {
+public:
+    DialogsScope(CMacroControlUI& panel, CMainWnd& window, NamedFile& file)
+        : panel_(panel), window_(window) {
+        panel_.SetFileDialogs(&file, window_.Frame());
+    }
+    ~DialogsScope() { panel_.SetFileDialogs(window_.FileDialogs(), window_.Frame()); }
+    DialogsScope(const DialogsScope&) = delete;
+    DialogsScope& operator=(const DialogsScope&) = delete;
+
+private:
+    CMacroControlUI& panel_;
     CMainWnd& window_;
 };
 
@@ -213,6 +251,24 @@ std::string ColourText(uint8_t red, uint8_t green, uint8_t blue) {
     return text;
 }
 
+std::string KeyCodeText(const KeyCode& code) {
+    char text[9];
+    std::snprintf(text, sizeof text, "%02x:%02x:%02x", code.type, code.high, code.low);
+    return text;
+}
+
+std::optional<KeyCode> ParseKeyCode(std::string_view text) {
+    if (text.size() != 8 || text[2] != ':' || text[5] != ':') return std::nullopt;
+    std::array<uint8_t, 3> bytes{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const std::optional<std::array<uint8_t, 3>> parsed =
+            ParseColour(std::string(text.substr(i * 3, 2)) + "0000");
+        if (!parsed) return std::nullopt;
+        bytes[i] = (*parsed)[0];
+    }
+    return KeyCode{bytes[0], bytes[1], bytes[2]};
+}
+
 DeviceApi::DeviceApi(CMainWnd& window) : window_(window) {}
 
 DeviceApi::~DeviceApi() { window_.SetChangeListener({}); }
@@ -304,6 +360,18 @@ ipc::ApiObject DeviceApi::Describe(COvantisUSBDevice& page, std::string name) {
     p["MultiColour"] = record.multiColor != 0;
 
     // What a kind adds.
+    const CMainWnd::PagePanels panels = window_.PanelsOf(page);
+    if (panels.keys != nullptr) {
+        std::vector<std::string> codes;
+        for (int key = 0; key < page.KeyCount(); ++key) {
+            const std::optional<KeyAssignRecord> record = page.GetKeyAssignment(key);
+            codes.push_back(record ? KeyCodeText(record->assignment) : std::string());
+        }
+        object.interfaces[std::string(ipc::kKeysInterface)]["Assignments"] = std::move(codes);
+    }
+    if (panels.macros != nullptr) {
+        object.interfaces[std::string(ipc::kMacrosInterface)]["Macros"] = page.MacroNames();
+    }
     if (dynamic_cast<COvantisKeyboardDevice*>(&page) != nullptr) {
         object.interfaces[std::string(ipc::kKeyboardInterface)]["KeyCount"] =
             static_cast<int32_t>(lighting::kKeyLightCount);
@@ -330,6 +398,11 @@ ApiReply DeviceApi::Call(std::string_view object, std::string_view interface,
         } else if (interface == ipc::kKeyboardInterface &&
                    dynamic_cast<COvantisKeyboardDevice*>(page) != nullptr) {
             reply = CallKeyboard(*page, method, arguments);
+        } else if (interface == ipc::kKeysInterface && window_.PanelsOf(*page).keys != nullptr) {
+            reply = CallKeys(*page, method, arguments);
+        } else if (interface == ipc::kMacrosInterface &&
+                   window_.PanelsOf(*page).macros != nullptr) {
+            reply = CallMacros(*page, method, arguments);
         } else {
             reply = ApiReply::Fail(api_error::kUnknownMethod,
                                    "the device has no interface " + std::string(interface));
@@ -553,6 +626,100 @@ ApiReply DeviceApi::CallKeyboard(COvantisUSBDevice& page, std::string_view metho
     if (reply.error) return reply;
     keyboard.ToggleCustomKey(key);
     return {};
+}
+
+ApiReply DeviceApi::CallKeys(COvantisUSBDevice& page, std::string_view method,
+                             const std::vector<ApiValue>& arguments) {
+    CKeySetControlUI& panel = *window_.PanelsOf(page).keys;
+    if (auto bad = Expect(arguments,
+                          {{"key", kInt}, {method == "AssignKey" ? "code" : "macro", kString}})) {
+        return *bad;
+    }
+    const int32_t key = *Argument<int32_t>(arguments, 0);
+    const std::string& text = *Argument<std::string>(arguments, 1);
+    const std::optional<KeyAssignRecord> current = page.GetKeyAssignment(key);
+    if (!current) {
+        return Invalid("key", std::to_string(key) + " is no key of this device that takes a code");
+    }
+    KeyAssignRecord record = *current;
+    if (method == "AssignKey") {
+        if (text == "default") {
+            record.assignment = record.defaultAssignment;
+        } else {
+            const std::optional<KeyCode> code = ParseKeyCode(text);
+            if (!code || keyset::PageOfType(code->type) < 0) {
+                return Invalid("code", "'" + text + "' is not tt:hh:ll of a known function");
+            }
+            const bool macro =
+                code->type == keyset::type::kMacro || code->type == keyset::type::kMacroRepeat;
+            if (macro && code->high >= page.MacroNames().size()) {
+                return Invalid("code", "'" + text + "' names no macro of this device");
+            }
+            record.assignment = *code;
+        }
+    } else if (method == "AssignMacro") {
+        const std::vector<std::string>& macros = page.MacroNames();
+        const auto it = std::find(macros.begin(), macros.end(), text);
+        if (it == macros.end()) return Invalid("macro", "no macro is called '" + text + "'");
+        record.assignment = {keyset::type::kMacro, static_cast<uint8_t>(it - macros.begin()), 0};
+    } else {
+        return ApiReply::Fail(api_error::kUnknownMethod, "no method " + std::string(method));
+    }
+    // A mouse keeps one key on the left button, as its key page does.
+    if (panel.GetDeviceKind() == CKeySetControlUI::kMouseKind &&
+        !keyset::MayEditMouseKey(page.GetKeyAssignments(), key)) {
+        return ApiReply::Fail(api_error::kRefused, "key: the only left button keeps its function");
+    }
+    if (panel.KeyEditPending()) {
+        return ApiReply::Fail(api_error::kRefused,
+                              "key assignments edited in the window are not written to the "
+                              "device yet: save or drop them there first");
+    }
+    // As the key page's apply and download.
+    if (!page.SetKeyAssignment(record)) {
+        return Invalid("key", std::to_string(key) + " takes no code");
+    }
+    page.RefreshKeyLabels();
+    panel.Download(page);
+    panel.ShowKeyAgain(page);
+    return {};
+}
+
+ApiReply DeviceApi::CallMacros(COvantisUSBDevice& page, std::string_view method,
+                               const std::vector<ApiValue>& arguments) {
+    CMacroControlUI& panel = *window_.PanelsOf(page).macros;
+    if (panel.IsCapturing()) {
+        return ApiReply::Fail(api_error::kRefused, "a macro is being recorded in the window");
+    }
+    if (method == "ImportMacro") {
+        if (auto bad = Expect(arguments, {{"path", kString}})) return *bad;
+        const std::string& path = *Argument<std::string>(arguments, 0);
+        if (auto bad = CheckReadableFile("path", path)) return *bad;
+        NamedFile file(path);
+        const DialogsScope scope(panel, window_, file);
+        const MacroResult result = panel.ImportFromDialog(&page);
+        if (result == MacroResult::kRefused) {
+            return ApiReply::Fail(api_error::kRefused,
+                                  "at most " + std::to_string(MacroStore::kMaxMacros) + " macros");
+        }
+        if (result != MacroResult::kDone) return {};  // told: the prompts' error
+        return {std::nullopt, {ApiValue(panel.GetMacroNames().back())}};
+    }
+    if (method == "ExportMacro") {
+        if (auto bad = Expect(arguments, {{"macro", kString}, {"path", kString}})) return *bad;
+        const std::string& name = *Argument<std::string>(arguments, 0);
+        const std::string& path = *Argument<std::string>(arguments, 1);
+        const std::vector<std::string> names = panel.GetMacroNames();
+        const auto it = std::find(names.begin(), names.end(), name);
+        if (it == names.end()) return Invalid("macro", "no macro is called '" + name + "'");
+        if (auto bad = CheckWritablePath("path", path)) return *bad;
+        panel.SelectMacro(static_cast<int>(it - names.begin()));
+        NamedFile file(path);
+        const DialogsScope scope(panel, window_, file);
+        panel.ExportToDialog();
+        return {};
+    }
+    return ApiReply::Fail(api_error::kUnknownMethod, "no method " + std::string(method));
 }
 
 }  // namespace halvorn

@@ -24,6 +24,7 @@
 
 #include "panels/prompts.h"
 #include "platform/ipc/device_api.h"
+#include "profile/profile_records.h"
 
 namespace halvorn {
 
@@ -36,6 +37,9 @@ std::string EffectApiName(std::string_view languageKey);
 // "#rrggbb" (or "rrggbb") as red, green, blue; none when it is not one.
 std::optional<std::array<uint8_t, 3>> ParseColour(std::string_view text);
 std::string ColourText(uint8_t red, uint8_t green, uint8_t blue);
+// A key code as "tt:hh:ll" and back; none for text that is not one.
+std::string KeyCodeText(const KeyCode& code);
+std::optional<KeyCode> ParseKeyCode(std::string_view text);
 
 class DeviceApi final : public ipc::DeviceRequests {
 public:
@@ -64,6 +68,10 @@ private:
                              const std::vector<ipc::ApiValue>& arguments);
     ipc::ApiReply CallKeyboard(COvantisUSBDevice& page, std::string_view method,
                                const std::vector<ipc::ApiValue>& arguments);
+    ipc::ApiReply CallKeys(COvantisUSBDevice& page, std::string_view method,
+                           const std::vector<ipc::ApiValue>& arguments);
+    ipc::ApiReply CallMacros(COvantisUSBDevice& page, std::string_view method,
+                             const std::vector<ipc::ApiValue>& arguments);
     ipc::ApiReply CallProfile(COvantisUSBDevice& page, std::string_view method,
                               const std::vector<ipc::ApiValue>& arguments);
     ipc::ApiReply CallLighting(COvantisUSBDevice& page, std::string_view method,

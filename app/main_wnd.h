@@ -175,6 +175,7 @@ public:
     // After a change made from outside the window, what follows a user's
     // change in it.
     void ChangedFromOutside();
+    ui::IFileDialogs* FileDialogs() const { return env_.fileDialogs; }
     MusicLink* Music() const { return music_.get(); }
     // The open settings and about windows, if any.
     CSetWnd* SettingsWindow() const { return setWnd_; }

@@ -12,6 +12,7 @@
 #include <QDBusPendingCall>
 #include <QDBusVariant>
 #include <QObject>
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -36,11 +37,13 @@
 #include "platform/ui/controls/slider.h"
 #include "platform/ui/headless_window_system.h"
 #include "platform/ui/ui_context.h"
+#include "profile/macro_store.h"
 #include "tests/support/emulator_identifiers.h"
 #include "tests/support/profile_test_files.h"
 #include "tests/support/source_tree.h"
 #include "tests/support/ui_actions.h"
 #include "tools/vdev/keyboard_firmware.h"
+#include "tools/vdev/keyboard_layout.h"
 #include "tools/vdev/mouse_firmware.h"
 #include "tools/vdev/virtual_bus.h"
 
@@ -331,6 +334,69 @@ TEST_F(DeviceApiTest, ProfilesAreManagedAsInThePanel) {
         recorder->RunUntil([&] { return LastChange("Profiles").toStringList().size() == 3; }));
 }
 
+// A key's function and a macro, as the key page and the macro editor give
+// them: the key table and the macro block reach the keyboard.
+TEST_F(DeviceApiTest, KeysAndMacrosReachTheKeyboard) {
+    const QString keys = "org.halvorn.Device.Keys1";
+    const QString macros = "org.halvorn.Device.Macros1";
+    constexpr int kKey = 64;
+    int position = -1;
+    const auto& matrix = vdev::FactoryMatrix();
+    for (std::size_t q = 0; q < matrix.size() && position < 0; ++q) {
+        if (matrix[q] == kKey) position = static_cast<int>(q);
+    }
+    ASSERT_GE(position, 0);
+    const auto codeInKeyboard = [&] {
+        return keyboard->WithFirmware([&](vdev::Firmware& fw) {
+            const auto& table = static_cast<vdev::KeyboardFirmware&>(fw).KeyTable();
+            const auto at = static_cast<std::size_t>(3 * position);
+            return KeyCodeText({table.at(at), table.at(at + 1), table.at(at + 2)});
+        });
+    };
+    const std::string factory = codeInKeyboard();
+
+    // B (usage 5) without a modifier.
+    QDBusMessage reply = Call(kKeyboardPath, keys, "AssignKey", {kKey, "20:00:05"});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_EQ(codeInKeyboard(), "20:00:05");
+    EXPECT_EQ(Property("Assignments", keys).toStringList().at(kKey), "20:00:05");
+    EXPECT_EQ(KeyCodeText(page->GetKeyAssignment(kKey)->assignment), "20:00:05");
+    EXPECT_TRUE(recorder->RunUntil([&] {
+        const QStringList now = LastChange("Assignments").toStringList();
+        return now.size() > kKey && now[kKey] == "20:00:05";
+    }));
+
+    // A macro made elsewhere, imported, given to the key, exported again.
+    const fs::path elsewhere = data.Path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    MacroStore store(elsewhere);
+    ASSERT_EQ(store.Add(), MacroResult::kDone);
+    ASSERT_EQ(store.Save(0, {{MacroAction::kDown, kMacroKey, 4, 20},
+                             {MacroAction::kUp, kMacroKey, 4, 20}}),
+              MacroResult::kDone);
+    const fs::path file = data.Path() / "typed-a.mac";
+    ASSERT_EQ(store.Export(0, file), MacroResult::kDone);
+    reply = Call(kKeyboardPath, macros, "ImportMacro", {QString::fromStdString(file.string())});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    const QString name = reply.arguments().front().toString();
+    EXPECT_EQ(Property("Macros", macros).toStringList(), QStringList{name});
+    reply = Call(kKeyboardPath, keys, "AssignMacro", {kKey, name});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_EQ(codeInKeyboard(), "70:00:00");
+    const std::vector<uint8_t> block = keyboard->WithFirmware(
+        [](vdev::Firmware& fw) { return static_cast<vdev::KeyboardFirmware&>(fw).MacroMemory(); });
+    EXPECT_TRUE(std::any_of(block.begin(), block.end(), [](uint8_t b) { return b != 0; }));
+    const fs::path back = data.Path() / "back.mac";
+    reply =
+        Call(kKeyboardPath, macros, "ExportMacro", {name, QString::fromStdString(back.string())});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_TRUE(fs::is_regular_file(back));
+
+    reply = Call(kKeyboardPath, keys, "AssignKey", {kKey, "default"});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_EQ(codeInKeyboard(), factory);
+}
+
 // Each bad argument is answered with an error that names it, and neither the
 // keyboard nor any file has changed.
 TEST_F(DeviceApiTest, BadArgumentsAreRefusedAndChangeNothing) {
@@ -421,6 +487,9 @@ TEST_F(DeviceApiTest, BadArgumentsAreRefusedAndChangeNothing) {
     const QDBusMessage broken =
         CallDevice("ImportProfile", {QString::fromStdString(notProfile.string())});
     EXPECT_EQ(broken.errorName().toStdString(), api_error::kFileFailed);
+    const QDBusMessage notMacro = Call(kKeyboardPath, "org.halvorn.Device.Macros1", "ImportMacro",
+                                       {QString::fromStdString(notProfile.string())});
+    EXPECT_EQ(notMacro.errorName().toStdString(), api_error::kFileFailed);
     EXPECT_EQ(Settings(), settings);
     EXPECT_EQ(Writes(), writes);
     EXPECT_EQ(Files(data.Path()), files);

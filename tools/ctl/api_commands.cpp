@@ -19,6 +19,8 @@ namespace {
 
 const std::string kDevice(ipc::kDeviceInterface);
 const std::string kKeyboard(ipc::kKeyboardInterface);
+const std::string kKeys(ipc::kKeysInterface);
+const std::string kMacros(ipc::kMacrosInterface);
 
 // The light options in the order they are applied, with their methods.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kLightOptions{{
@@ -68,6 +70,13 @@ std::optional<bool> Switch(std::string_view text) {
     if (text == "on" || text == "yes" || text == "true" || text == "1") return true;
     if (text == "off" || text == "no" || text == "false" || text == "0") return false;
     return std::nullopt;
+}
+
+// The program resolves no path against its own folder: ours goes.
+std::string Absolute(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.string();
 }
 
 // The devices, or the exit code when there are none to work on.
@@ -191,12 +200,7 @@ int Profile(const ApiClient& client, const CommandLine& line) {
         if (action != name) continue;
         if (line.words.size() != 4) return Usage("profile " + action + " takes one more argument");
         std::optional<std::string> value = line.words[3];
-        // The program resolves no path against its own folder: ours goes.
-        if (action == "import" || action == "export") {
-            std::error_code error;
-            const std::filesystem::path absolute = std::filesystem::absolute(*value, error);
-            if (!error) value = absolute.string();
-        }
+        if (action == "import" || action == "export") value = Absolute(*value);
         return Run(client, line, device, kDevice, std::string(method), {Json::Value(*value)}, true);
     }
     return Usage("unknown profile action '" + action + "'");
@@ -245,6 +249,46 @@ int KeyColour(const ApiClient& client, const CommandLine& line) {
                {Json::Value(*key), Json::Value(line.words[3])}, false);
 }
 
+int Assign(const ApiClient& client, const CommandLine& line) {
+    const bool macro = line.words.front() == "assign-macro";
+    if (line.words.size() != 4) {
+        return Usage(macro ? "assign-macro takes a device, a key and a macro"
+                           : "assign takes a device, a key and a code (tt:hh:ll or default)");
+    }
+    const std::optional<int> key = Integer(line.words[2]);
+    if (!key) return Usage("the key is a number");
+    Found found = FindDevices(client, line.words[1]);
+    if (found.code != 0) return found.code;
+    return Run(client, line, line.words[1], kKeys, macro ? "AssignMacro" : "AssignKey",
+               {Json::Value(*key), Json::Value(line.words[3])}, false);
+}
+
+int Macro(const ApiClient& client, const CommandLine& line) {
+    if (line.words.size() < 3) return Usage("macro takes a device and an action");
+    const std::string& device = line.words[1];
+    const std::string& action = line.words[2];
+    Found found = FindDevices(client, device);
+    if (found.code != 0) return found.code;
+    if (action == "list" && line.words.size() == 3) {
+        const Json::Value& macros = found.devices[device]["Macros"];
+        if (line.json) {
+            PrintJson(macros);
+        } else {
+            for (const Json::Value& name : macros) std::printf("%s\n", name.asString().c_str());
+        }
+        return 0;
+    }
+    if (action == "import" && line.words.size() == 4) {
+        return Run(client, line, device, kMacros, "ImportMacro",
+                   {Json::Value(Absolute(line.words[3]))}, true);
+    }
+    if (action == "export" && line.words.size() == 5) {
+        return Run(client, line, device, kMacros, "ExportMacro",
+                   {Json::Value(line.words[3]), Json::Value(Absolute(line.words[4]))}, false);
+    }
+    return Usage("macro DEVICE list | import FILE | export NAME FILE");
+}
+
 }  // namespace
 
 bool TakesValue(std::string_view option) {
@@ -256,7 +300,8 @@ bool TakesValue(std::string_view option) {
 
 bool IsApiCommand(std::string_view command) {
     return command == "status" || command == "get" || command == "profile" || command == "light" ||
-           command == "key-colour";
+           command == "key-colour" || command == "assign" || command == "assign-macro" ||
+           command == "macro";
 }
 
 int RunApiCommand(const CommandLine& line) {
@@ -281,6 +326,8 @@ int RunApiCommand(const CommandLine& line) {
     if (command == "get") return Get(client, line);
     if (command == "profile") return Profile(client, line);
     if (command == "light") return Light(client, line);
+    if (command == "assign" || command == "assign-macro") return Assign(client, line);
+    if (command == "macro") return Macro(client, line);
     return KeyColour(client, line);
 }
 
