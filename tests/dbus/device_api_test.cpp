@@ -397,6 +397,52 @@ TEST_F(DeviceApiTest, KeysAndMacrosReachTheKeyboard) {
     EXPECT_EQ(codeInKeyboard(), factory);
 }
 
+// The keyboard changes by itself (a factory reset asks the program to read it
+// again): the clients hear of it, as of the window's and their own changes.
+TEST_F(DeviceApiTest, TheKeyboardsOwnChangeIsTold) {
+    ASSERT_EQ(CallDevice("SetEffect", {"static"}).type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(recorder->RunUntil([&] { return LastChange("Effect") == "static"; }));
+    changes.caught.clear();
+    ASSERT_TRUE(bus.Reset("keyboard"));
+    ASSERT_TRUE(recorder->RunUntil([&] {
+        const QVariant effect = LastChange("Effect");
+        return effect.isValid() && effect != "static";
+    })) << "no PropertiesChanged after the keyboard's reset";
+    EXPECT_EQ(LastChange("Effect"), Property("Effect"));
+}
+
+// The mouse joins through the same seam: its object, its lighting written as
+// its panel writes it, its keys and macros; no keyboard interface.
+TEST_F(DeviceApiTest, TheMouseIsServedTheSameWay) {
+    auto mouse = bus.Plug("mouse", vdev::MakeMouse());
+    const QString path = "/org/halvorn/Device/devices/mouse";
+    ASSERT_TRUE(recorder->RunUntil([&] {
+        for (const ApiObject& object : api->Objects()) {
+            if (object.name == "mouse") return true;
+        }
+        return false;
+    })) << "the mouse did not come";
+    const auto get = [&](const QString& interface, const QString& name) {
+        const QDBusMessage reply =
+            Call(path, "org.freedesktop.DBus.Properties", "Get", {interface, name});
+        return reply.arguments().isEmpty()
+                   ? QVariant()
+                   : reply.arguments().front().value<QDBusVariant>().variant();
+    };
+    EXPECT_EQ(get(kDeviceIface, "Kind").toString(), "mouse");
+    EXPECT_EQ(get(kDeviceIface, "Connection").toString(), "cable");
+    EXPECT_FALSE(get("org.halvorn.Device.Keys1", "Assignments").toStringList().isEmpty());
+    EXPECT_FALSE(get("org.halvorn.Device.Keyboard1", "KeyCount").isValid());
+    const QStringList effects = get(kDeviceIface, "Effects").toStringList();
+    ASSERT_FALSE(effects.isEmpty());
+    const QString last = effects.back();
+    const QDBusMessage reply = Call(path, kDeviceIface, "SetEffect", {last});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_EQ(get(kDeviceIface, "Effect").toString(), last);
+    // Both devices are listed; each has its own object.
+    EXPECT_EQ(Property("Kind").toString(), "keyboard");
+}
+
 // Each bad argument is answered with an error that names it, and neither the
 // keyboard nor any file has changed.
 TEST_F(DeviceApiTest, BadArgumentsAreRefusedAndChangeNothing) {
