@@ -22,6 +22,9 @@
 //   AudioWindow(i item, i value)                for the audio companion
 //   CopyDataSent(u kind, ay data)               kind 5 for the tool, 10 for the audio companion
 //
+// The devices themselves are objects below the path, with interfaces of
+// their own: device_api.h.
+//
 // Only processes of this user reach the session bus, so every method is open
 // to every caller: there is no lower-privileged sender to keep out.
 //
