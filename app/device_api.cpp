@@ -1,12 +1,9 @@
 #include "app/device_api.h"
 
+#include <cctype>
+
 #include <algorithm>
 #include <array>
-#include <cctype>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 #include <utility>
 
 #include "app/device_list.h"
@@ -16,7 +13,6 @@
 #include "models/keyboard_device.h"
 #include "models/lighting/led_entry.h"
 #include "panels/device_profile_ui.h"
-#include "panels/keyset/key_assignment_codes.h"
 #include "panels/keyset/key_set_control_ui.h"
 #include "panels/light/light_control_ui.h"
 #include "panels/light/light_names.h"
@@ -24,20 +20,17 @@
 #include "panels/light/mode_layout.h"
 #include "panels/macro/macro_control_names.h"
 #include "panels/macro/macro_control_ui.h"
-#include "platform/fs/file_name.h"
 #include "platform/ui/controls/combo.h"
-#include "profile/macro_store.h"
 
 namespace halvorn {
 
-namespace fs = std::filesystem;
 using ipc::ApiReply;
 using ipc::ApiValue;
 namespace api_error = ipc::api_error;
+using namespace api;
 
 namespace {
 
-constexpr std::string_view kProfileCombo = "device_profile_combo";
 constexpr int kMaxLevel = 4;
 constexpr int kCustomKeysEffect = 21;
 
@@ -104,107 +97,6 @@ private:
     CMainWnd& window_;
 };
 
-// The file a caller named, given as the user's choice in a file dialog.
-class NamedFile final : public ui::IFileDialogs {
-public:
-    explicit NamedFile(fs::path path) : path_(std::move(path)) {}
-    std::optional<fs::path> OpenFile(const ui::FileDialogOptions&) override { return path_; }
-    std::optional<fs::path> SaveFile(const ui::FileDialogOptions&) override { return path_; }
-
-private:
-    fs::path path_;
-};
-
-// The macro panel takes `file` from its dialogs while this lives.
-class DialogsScope {
-public:
-    DialogsScope(CMacroControlUI& panel, CMainWnd& window, NamedFile& file)
-        : panel_(panel), window_(window) {
-        panel_.SetFileDialogs(&file, window_.Frame());
-    }
-    ~DialogsScope() { panel_.SetFileDialogs(window_.FileDialogs(), window_.Frame()); }
-    DialogsScope(const DialogsScope&) = delete;
-    DialogsScope& operator=(const DialogsScope&) = delete;
-
-private:
-    CMacroControlUI& panel_;
-    CMainWnd& window_;
-};
-
-ApiReply Invalid(std::string_view argument, const std::string& why) {
-    return ApiReply::Fail(api_error::kInvalidArgs, std::string(argument) + ": " + why);
-}
-
-template <typename T>
-const T* Argument(const std::vector<ApiValue>& arguments, std::size_t index) {
-    return index < arguments.size() ? std::get_if<T>(&arguments[index]) : nullptr;
-}
-
-// The number of arguments and their types, as the interface file says.
-std::optional<ApiReply> Expect(
-    const std::vector<ApiValue>& arguments,
-    std::initializer_list<std::pair<std::string_view, std::size_t>> expected) {
-    if (arguments.size() != expected.size()) {
-        return ApiReply::Fail(api_error::kInvalidArgs,
-                              "expected " + std::to_string(expected.size()) + " argument(s), got " +
-                                  std::to_string(arguments.size()));
-    }
-    std::size_t i = 0;
-    for (const auto& [name, type] : expected) {
-        if (arguments[i].index() != type) return Invalid(name, "has the wrong type");
-        ++i;
-    }
-    return std::nullopt;
-}
-
-constexpr std::size_t kBool = 0;
-constexpr std::size_t kInt = 1;
-constexpr std::size_t kString = 3;
-
-// A plain name: something to show, nothing that could be a path or hide
-// itself (control characters, blanks at either end).
-std::optional<std::string> NameProblem(const std::string& name) {
-    if (name.empty()) return "is empty";
-    for (unsigned char c : name) {
-        if (c < 0x20 || c == 0x7F) return "holds a control character";
-    }
-    if (std::isspace(static_cast<unsigned char>(name.front())) ||
-        std::isspace(static_cast<unsigned char>(name.back()))) {
-        return "starts or ends with a blank";
-    }
-    if (!IsPlainFileName(name)) return "is not a plain name (no '/' or '\\', at most 200 bytes)";
-    return std::nullopt;
-}
-
-std::optional<ApiReply> CheckReadableFile(std::string_view argument, const std::string& path) {
-    const fs::path file(path);
-    std::error_code error;
-    if (path.empty() || !file.is_absolute()) return Invalid(argument, "must be an absolute path");
-    if (!fs::exists(file, error)) return Invalid(argument, path + " does not exist");
-    if (!fs::is_regular_file(file, error)) return Invalid(argument, path + " is not a file");
-    if (!std::ifstream(file, std::ios::binary).is_open()) {
-        return Invalid(argument, path + " cannot be read");
-    }
-    return std::nullopt;
-}
-
-std::optional<ApiReply> CheckWritablePath(std::string_view argument, const std::string& path) {
-    const fs::path file(path);
-    std::error_code error;
-    if (path.empty() || !file.is_absolute()) return Invalid(argument, "must be an absolute path");
-    if (!file.has_filename() || fs::is_directory(file, error)) {
-        return Invalid(argument, path + " is a folder, not a file name");
-    }
-    if (!fs::is_directory(file.parent_path(), error)) {
-        return Invalid(argument, "the folder " + file.parent_path().string() + " does not exist");
-    }
-    return std::nullopt;
-}
-
-ui::CComboUI* ProfileCombo(COvantisUSBDevice& page) {
-    return dynamic_cast<ui::CComboUI*>(page.FindSubControl(kProfileCombo));
-}
-
 // Sends the notification a control of the lighting panel would send.
 bool NotifyLight(CLightControlUI& panel, COvantisUSBDevice& page, std::string_view control,
                  std::string_view type) {
@@ -217,57 +109,6 @@ bool NotifyLight(CLightControlUI& panel, COvantisUSBDevice& page, std::string_vi
 }
 
 }  // namespace
-
-std::string EffectApiName(std::string_view key) {
-    constexpr std::string_view kPrefix = "light_mode_";
-    constexpr std::string_view kSuffix = "_text";
-    if (key.starts_with(kPrefix)) key.remove_prefix(kPrefix.size());
-    if (key.ends_with(kSuffix)) key.remove_suffix(kSuffix.size());
-    return std::string(key);
-}
-
-std::optional<std::array<uint8_t, 3>> ParseColour(std::string_view text) {
-    if (text.starts_with('#')) text.remove_prefix(1);
-    if (text.size() != 6) return std::nullopt;
-    std::array<uint8_t, 3> rgb{};
-    for (std::size_t i = 0; i < 3; ++i) {
-        int value = 0;
-        for (char c : text.substr(i * 2, 2)) {
-            const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                              : (c >= 'a' && c <= 'f')                    ? c - 'a' + 10
-                              : (c >= 'A' && c <= 'F')                    ? c - 'A' + 10
-                                                                          : -1;
-            if (digit < 0) return std::nullopt;
-            value = value * 16 + digit;
-        }
-        rgb[i] = static_cast<uint8_t>(value);
-    }
-    return rgb;
-}
-
-std::string ColourText(uint8_t red, uint8_t green, uint8_t blue) {
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02x%02x%02x", red, green, blue);
-    return text;
-}
-
-std::string KeyCodeText(const KeyCode& code) {
-    char text[9];
-    std::snprintf(text, sizeof text, "%02x:%02x:%02x", code.type, code.high, code.low);
-    return text;
-}
-
-std::optional<KeyCode> ParseKeyCode(std::string_view text) {
-    if (text.size() != 8 || text[2] != ':' || text[5] != ':') return std::nullopt;
-    std::array<uint8_t, 3> bytes{};
-    for (std::size_t i = 0; i < 3; ++i) {
-        const std::optional<std::array<uint8_t, 3>> parsed =
-            ParseColour(std::string(text.substr(i * 3, 2)) + "0000");
-        if (!parsed) return std::nullopt;
-        bytes[i] = (*parsed)[0];
-    }
-    return KeyCode{bytes[0], bytes[1], bytes[2]};
-}
 
 DeviceApi::DeviceApi(CMainWnd& window) : window_(window) {}
 
@@ -421,113 +262,6 @@ ApiReply DeviceApi::CallDevice(COvantisUSBDevice& page, std::string_view method,
     return CallLighting(page, method, arguments);
 }
 
-ApiReply DeviceApi::CallProfile(COvantisUSBDevice& page, std::string_view method,
-                                const std::vector<ApiValue>& arguments) {
-    CDeviceProfileUI* panel = window_.PanelsOf(page).profile;
-    ui::CComboUI* combo = ProfileCombo(page);
-    if (panel == nullptr || combo == nullptr) {
-        return ApiReply::Fail(api_error::kRefused, "the device has no profiles");
-    }
-    const auto names = [&] {
-        std::vector<std::string> list;
-        for (int i = 0; i < combo->GetCount(); ++i) list.push_back(combo->GetItemAt(i)->GetText());
-        return list;
-    };
-    const auto failed = [](ProfileResult result, std::string_view what) {
-        switch (result) {
-            case ProfileResult::kDone:
-                return ApiReply{};
-            case ProfileResult::kRefused:
-                return ApiReply::Fail(api_error::kRefused,
-                                      std::string(what) + ": refused (at most 50 profiles)");
-            case ProfileResult::kInvalid:
-                return ApiReply::Fail(api_error::kFileFailed,
-                                      std::string(what) + ": the profile files are not usable");
-            case ProfileResult::kWriteFailed:
-                break;
-        }
-        return ApiReply::Fail(api_error::kFileFailed,
-                              std::string(what) + ": a profile file could not be written");
-    };
-    // The name of the profile a list operation appended.
-    const auto appended = [&](ProfileResult result, std::string_view what) {
-        ApiReply reply = failed(result, what);
-        if (!reply.error) reply.values.push_back(names().back());
-        return reply;
-    };
-
-    if (method == "SelectProfile") {
-        if (auto bad = Expect(arguments, {{"name", kString}})) return *bad;
-        const std::string& name = *Argument<std::string>(arguments, 0);
-        const std::vector<std::string> list = names();
-        const auto it = std::find(list.begin(), list.end(), name);
-        if (it == list.end()) return Invalid("name", "no profile is called '" + name + "'");
-        combo->SelectItem(static_cast<int>(it - list.begin()), false);
-        if (!panel->ApplySelectedProfile()) {
-            return ApiReply::Fail(api_error::kRefused, "name: '" + name + "' cannot be used now");
-        }
-        return {};
-    }
-    if (method == "AddProfile") {
-        if (auto bad = Expect(arguments, {})) return *bad;
-        return appended(panel->AddProfile(), "AddProfile");
-    }
-    if (method == "CopyProfile") {
-        if (auto bad = Expect(arguments, {})) return *bad;
-        return appended(panel->CopyProfile(), "CopyProfile");
-    }
-    if (method == "RenameProfile") {
-        if (auto bad = Expect(arguments, {{"name", kString}})) return *bad;
-        const std::string& name = *Argument<std::string>(arguments, 0);
-        if (std::optional<std::string> problem = NameProblem(name))
-            return Invalid("name", *problem);
-        switch (panel->RenameProfile(name)) {
-            case RenameResult::kRenamed:
-                return {};
-            case RenameResult::kTaken:
-                return ApiReply::Fail(api_error::kRefused,
-                                      "name: another profile is called '" + name + "'");
-            case RenameResult::kBlank:
-                return Invalid("name", "is blank");
-            case RenameResult::kFailed:
-                break;
-        }
-        return ApiReply::Fail(api_error::kFileFailed, "the profile list could not be written");
-    }
-    if (method == "DeleteProfile") {
-        if (auto bad = Expect(arguments, {})) return *bad;
-        if (combo->GetCount() <= 1) {
-            return ApiReply::Fail(api_error::kRefused, "the last profile is never deleted");
-        }
-        return failed(panel->DeleteProfile(), "DeleteProfile");
-    }
-    if (method == "ResetProfile") {
-        if (auto bad = Expect(arguments, {})) return *bad;
-        return failed(panel->ResetProfile(), "ResetProfile");
-    }
-    if (method == "ImportProfile") {
-        if (auto bad = Expect(arguments, {{"path", kString}})) return *bad;
-        const std::string& path = *Argument<std::string>(arguments, 0);
-        if (auto bad = CheckReadableFile("path", path)) return *bad;
-        const ProfileResult result = panel->ImportProfile(path);
-        if (result == ProfileResult::kInvalid) {
-            return ApiReply::Fail(api_error::kFileFailed, "path: " + path + " is not a profile");
-        }
-        return appended(result, "ImportProfile");
-    }
-    if (method == "ExportProfile") {
-        if (auto bad = Expect(arguments, {{"path", kString}})) return *bad;
-        const std::string& path = *Argument<std::string>(arguments, 0);
-        if (auto bad = CheckWritablePath("path", path)) return *bad;
-        if (panel->ExportProfile(path) != ProfileResult::kDone) {
-            return ApiReply::Fail(api_error::kFileFailed,
-                                  "path: " + path + " could not be written");
-        }
-        return {};
-    }
-    return ApiReply::Fail(api_error::kUnknownMethod, "no method " + std::string(method));
-}
-
 ApiReply DeviceApi::CallLighting(COvantisUSBDevice& page, std::string_view method,
                                  const std::vector<ApiValue>& arguments) {
     CLightControlUI* panel = window_.PanelsOf(page).light;
@@ -626,100 +360,6 @@ ApiReply DeviceApi::CallKeyboard(COvantisUSBDevice& page, std::string_view metho
     if (reply.error) return reply;
     keyboard.ToggleCustomKey(key);
     return {};
-}
-
-ApiReply DeviceApi::CallKeys(COvantisUSBDevice& page, std::string_view method,
-                             const std::vector<ApiValue>& arguments) {
-    CKeySetControlUI& panel = *window_.PanelsOf(page).keys;
-    if (auto bad = Expect(arguments,
-                          {{"key", kInt}, {method == "AssignKey" ? "code" : "macro", kString}})) {
-        return *bad;
-    }
-    const int32_t key = *Argument<int32_t>(arguments, 0);
-    const std::string& text = *Argument<std::string>(arguments, 1);
-    const std::optional<KeyAssignRecord> current = page.GetKeyAssignment(key);
-    if (!current) {
-        return Invalid("key", std::to_string(key) + " is no key of this device that takes a code");
-    }
-    KeyAssignRecord record = *current;
-    if (method == "AssignKey") {
-        if (text == "default") {
-            record.assignment = record.defaultAssignment;
-        } else {
-            const std::optional<KeyCode> code = ParseKeyCode(text);
-            if (!code || keyset::PageOfType(code->type) < 0) {
-                return Invalid("code", "'" + text + "' is not tt:hh:ll of a known function");
-            }
-            const bool macro =
-                code->type == keyset::type::kMacro || code->type == keyset::type::kMacroRepeat;
-            if (macro && code->high >= page.MacroNames().size()) {
-                return Invalid("code", "'" + text + "' names no macro of this device");
-            }
-            record.assignment = *code;
-        }
-    } else if (method == "AssignMacro") {
-        const std::vector<std::string>& macros = page.MacroNames();
-        const auto it = std::find(macros.begin(), macros.end(), text);
-        if (it == macros.end()) return Invalid("macro", "no macro is called '" + text + "'");
-        record.assignment = {keyset::type::kMacro, static_cast<uint8_t>(it - macros.begin()), 0};
-    } else {
-        return ApiReply::Fail(api_error::kUnknownMethod, "no method " + std::string(method));
-    }
-    // A mouse keeps one key on the left button, as its key page does.
-    if (panel.GetDeviceKind() == CKeySetControlUI::kMouseKind &&
-        !keyset::MayEditMouseKey(page.GetKeyAssignments(), key)) {
-        return ApiReply::Fail(api_error::kRefused, "key: the only left button keeps its function");
-    }
-    if (panel.KeyEditPending()) {
-        return ApiReply::Fail(api_error::kRefused,
-                              "key assignments edited in the window are not written to the "
-                              "device yet: save or drop them there first");
-    }
-    // As the key page's apply and download.
-    if (!page.SetKeyAssignment(record)) {
-        return Invalid("key", std::to_string(key) + " takes no code");
-    }
-    page.RefreshKeyLabels();
-    panel.Download(page);
-    panel.ShowKeyAgain(page);
-    return {};
-}
-
-ApiReply DeviceApi::CallMacros(COvantisUSBDevice& page, std::string_view method,
-                               const std::vector<ApiValue>& arguments) {
-    CMacroControlUI& panel = *window_.PanelsOf(page).macros;
-    if (panel.IsCapturing()) {
-        return ApiReply::Fail(api_error::kRefused, "a macro is being recorded in the window");
-    }
-    if (method == "ImportMacro") {
-        if (auto bad = Expect(arguments, {{"path", kString}})) return *bad;
-        const std::string& path = *Argument<std::string>(arguments, 0);
-        if (auto bad = CheckReadableFile("path", path)) return *bad;
-        NamedFile file(path);
-        const DialogsScope scope(panel, window_, file);
-        const MacroResult result = panel.ImportFromDialog(&page);
-        if (result == MacroResult::kRefused) {
-            return ApiReply::Fail(api_error::kRefused,
-                                  "at most " + std::to_string(MacroStore::kMaxMacros) + " macros");
-        }
-        if (result != MacroResult::kDone) return {};  // told: the prompts' error
-        return {std::nullopt, {ApiValue(panel.GetMacroNames().back())}};
-    }
-    if (method == "ExportMacro") {
-        if (auto bad = Expect(arguments, {{"macro", kString}, {"path", kString}})) return *bad;
-        const std::string& name = *Argument<std::string>(arguments, 0);
-        const std::string& path = *Argument<std::string>(arguments, 1);
-        const std::vector<std::string> names = panel.GetMacroNames();
-        const auto it = std::find(names.begin(), names.end(), name);
-        if (it == names.end()) return Invalid("macro", "no macro is called '" + name + "'");
-        if (auto bad = CheckWritablePath("path", path)) return *bad;
-        panel.SelectMacro(static_cast<int>(it - names.begin()));
-        NamedFile file(path);
-        const DialogsScope scope(panel, window_, file);
-        panel.ExportToDialog();
-        return {};
-    }
-    return ApiReply::Fail(api_error::kUnknownMethod, "no method " + std::string(method));
 }
 
 }  // namespace halvorn

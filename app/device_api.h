@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/api_arguments.h"
 #include "panels/prompts.h"
 #include "platform/ipc/device_api.h"
 #include "profile/profile_records.h"
@@ -30,16 +31,9 @@ namespace halvorn {
 
 class CMainWnd;
 class COvantisUSBDevice;
-
-// The name of an effect from its language key ("light_mode_static_text" is
-// "static"): stable, for scripts.
-std::string EffectApiName(std::string_view languageKey);
-// "#rrggbb" (or "rrggbb") as red, green, blue; none when it is not one.
-std::optional<std::array<uint8_t, 3>> ParseColour(std::string_view text);
-std::string ColourText(uint8_t red, uint8_t green, uint8_t blue);
-// A key code as "tt:hh:ll" and back; none for text that is not one.
-std::string KeyCodeText(const KeyCode& code);
-std::optional<KeyCode> ParseKeyCode(std::string_view text);
+namespace ui {
+class CComboUI;
+}
 
 class DeviceApi final : public ipc::DeviceRequests {
 public:
@@ -76,6 +70,9 @@ private:
                               const std::vector<ipc::ApiValue>& arguments);
     ipc::ApiReply CallLighting(COvantisUSBDevice& page, std::string_view method,
                                const std::vector<ipc::ApiValue>& arguments);
+
+    static constexpr std::string_view kProfileCombo = "device_profile_combo";
+    static ui::CComboUI* ProfileCombo(COvantisUSBDevice& page);
 
     CMainWnd& window_;
 };

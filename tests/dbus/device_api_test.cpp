@@ -27,6 +27,8 @@
 #include "app/message_ids.h"
 #include "controls/picture_controls.h"
 #include "dbus_support.h"
+#include "models/keyboard_device.h"
+#include "models/lighting/led_entry.h"
 #include "panels/light/light_control_ui.h"
 #include "panels/light/light_names.h"
 #include "panels/register_panels.h"
@@ -395,6 +397,26 @@ TEST_F(DeviceApiTest, KeysAndMacrosReachTheKeyboard) {
     reply = Call(kKeyboardPath, keys, "AssignKey", {kKey, "default"});
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     EXPECT_EQ(codeInKeyboard(), factory);
+}
+
+// A key's own colour, as the colour picked and the key clicked on the
+// lighting page give it: only in the custom-keys effect.
+TEST_F(DeviceApiTest, AKeyTakesItsOwnColourInTheCustomKeysEffect) {
+    const QString keyboardIface = "org.halvorn.Device.Keyboard1";
+    QDBusMessage reply = Call(kKeyboardPath, keyboardIface, "SetKeyColour", {5, "#00ff00"});
+    EXPECT_EQ(reply.errorName().toStdString(), api_error::kRefused);
+    ASSERT_EQ(CallDevice("SetEffect", {"custom_keys"}).type(), QDBusMessage::ReplyMessage);
+    reply = Call(kKeyboardPath, keyboardIface, "SetKeyColour", {5, "#00ff00"});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    auto& keyboardPage = dynamic_cast<COvantisKeyboardDevice&>(*page);
+    const LightModeRecord record = page->GetLightInfo();
+    const auto colours =
+        keyboardPage.Profile().GetCustomLightColors(record.customGroup, lighting::kKeyLightCount);
+    ASSERT_GT(colours.size(), 5u);
+    EXPECT_EQ(colours[5].green, 0xff);
+    EXPECT_EQ(colours[5].red, 0);
+    EXPECT_EQ(colours[5].isBright, 1);
+    EXPECT_EQ(Property("Colour").toString(), "#00ff00");
 }
 
 // The keyboard changes by itself (a factory reset asks the program to read it
