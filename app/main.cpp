@@ -23,6 +23,7 @@
 
 #include <unistd.h>
 
+#include "app/device_api.h"
 #include "app/main_wnd.h"
 #include "app/message_ids.h"
 #include "app/server_update_check.h"
@@ -245,6 +246,9 @@ int Run(int argc, char** argv) {
             return 0;
         }
         if (instance.endpoint) instance.endpoint->SetTarget(&loop, window.Id());
+        // The devices on the bus, for halvornctl and other programs.
+        DeviceApi deviceApi(window);
+        if (instance.endpoint) instance.endpoint->ServeDevices(&deviceApi);
         // The machine's sleep and wake as the window's power broadcast; ends
         // before the window does.
         const std::unique_ptr<ipc::SleepMonitor> sleepMonitor =
@@ -266,7 +270,10 @@ int Run(int argc, char** argv) {
             });
         }
         code = loop.Run();
-        if (instance.endpoint) instance.endpoint->SetTarget(nullptr, 0);
+        if (instance.endpoint) {
+            instance.endpoint->ServeDevices(nullptr);
+            instance.endpoint->SetTarget(nullptr, 0);
+        }
         window.Shutdown();  // watcher and device threads joined before the window goes
     }
     (void)code;

@@ -86,6 +86,12 @@ void CMainWnd::Notify(ui::TNotifyUI& msg) {
     // timers too: it reads the keyboard's own effect).
     UpdateMusicCompanion();
     WindowImplBase::Notify(msg);
+    if (msg.type != "timer" && changeListener_) changeListener_();
+}
+
+void CMainWnd::ChangedFromOutside() {
+    UpdateMusicCompanion();
+    if (changeListener_) changeListener_();
 }
 
 void CMainWnd::OnWindowInit() {
@@ -104,7 +110,11 @@ void CMainWnd::OnWindowInit() {
         .defaultData = env_.defaultData,
         .skinFolder = Context().SkinFolder(),
         .ownerWindow = Id(),
-        .bringToFront = [this] { BringToFront(); },
+        // The devices found by a tray start's first scan leave it in the tray.
+        .bringToFront =
+            [this] {
+                if (firstScanShows_) BringToFront();
+            },
         .closeSecondaryWindows = [this] { EndCaptureForDroppedDevice(); },
         .layouts = this,
         .pageMade = [this](COvantisUSBDevice& page) { WirePanels(page); },
@@ -148,6 +158,13 @@ void CMainWnd::OnClick(ui::TNotifyUI& msg) {
 
 intptr_t CMainWnd::HandleCustomMessage(uint32_t message, uintptr_t wParam, intptr_t lParam,
                                        bool& handled) {
+    // Whatever the message changed, the device API hears of it after.
+    struct Changed {
+        const std::function<void()>& listener;
+        ~Changed() {
+            if (listener) listener();
+        }
+    } const changed{changeListener_};
     handled = true;
     if (RouteWindowState(message, wParam)) return 0;
     const RegisteredMessages& registered = Registered();
@@ -568,12 +585,15 @@ void CMainWnd::SetLanguage(int index) {
 }
 
 bool CMainWnd::Confirm(std::string_view textId) {
+    if (promptsOverride_ != nullptr) return promptsOverride_->Confirm(textId);
     return ShowMessage(*this, "", textId, Context().Dpi(), MessageText::kKey,
                        MessageButtons::kConfirmCancel) == 1;
 }
 
 void CMainWnd::Inform(std::string_view textId, std::optional<int> arg) {
-    if (arg) {
+    if (promptsOverride_ != nullptr) {
+        promptsOverride_->Inform(textId, arg);
+    } else if (arg) {
         ShowFormattedMessage(MessageEnv::Of(*this), this, textId, *arg, Context().Dpi());
     } else {
         ShowMessage(*this, "", textId, Context().Dpi(), MessageText::kKey,
@@ -582,6 +602,7 @@ void CMainWnd::Inform(std::string_view textId, std::optional<int> arg) {
 }
 
 Answer CMainWnd::Ask(std::string_view textId) {
+    if (promptsOverride_ != nullptr) return promptsOverride_->Ask(textId);
     switch (ShowMessage(*this, "", textId, Context().Dpi(), MessageText::kKey,
                         MessageButtons::kSaveDiscardCancel)) {
         case CMsgWnd::kConfirmed:

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -159,6 +160,27 @@ public:
     void Shutdown();
 
     DeviceList* Devices() const { return devices_.get(); }
+
+    // The panels of a device page; any of them null when the page has none.
+    struct PagePanels {
+        CDeviceProfileUI* profile = nullptr;
+        CLightControlUI* light = nullptr;
+        CKeySetControlUI* keys = nullptr;
+        CMacroControlUI* macros = nullptr;
+    };
+    PagePanels PanelsOf(COvantisUSBDevice& page);
+    // While set, what the panels ask or tell the user goes there instead of
+    // to the message window (a change asked for over the device API).
+    void SetPromptsOverride(IPrompts* prompts) { promptsOverride_ = prompts; }
+    // Called after every notification but timers, every window message and
+    // every page refresh: the device API looks for what changed.
+    void SetChangeListener(std::function<void()> listener) {
+        changeListener_ = std::move(listener);
+    }
+    // After a change made from outside the window, what follows a user's
+    // change in it.
+    void ChangedFromOutside();
+    ui::IFileDialogs* FileDialogs() const { return env_.fileDialogs; }
     MusicLink* Music() const { return music_.get(); }
     // The open settings and about windows, if any.
     CSetWnd* SettingsWindow() const { return setWnd_; }
@@ -290,6 +312,8 @@ private:
     bool skinFallbackPending_ = false;  // told once the window shows
     bool shutDown_ = false;
     bool ending_ = false;
+    IPrompts* promptsOverride_ = nullptr;
+    std::function<void()> changeListener_;
 };
 
 }  // namespace halvorn

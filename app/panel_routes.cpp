@@ -83,6 +83,12 @@ void CMainWnd::ShowPageRecords(COvantisUSBDevice& page) {
         keys->FillMacroList(page.MacroNames());
         keys->ShowKeyAgain(page);
     }
+    // The device itself may have changed them (an on-board profile switch).
+    if (changeListener_) changeListener_();
+}
+
+CMainWnd::PagePanels CMainWnd::PanelsOf(COvantisUSBDevice& page) {
+    return {ProfilePanelOf(&page), LightPanelOf(&page), KeySetPanelOf(&page), MacroPanelOf(&page)};
 }
 
 void CMainWnd::WirePanels(COvantisUSBDevice& page) {

@@ -48,3 +48,8 @@ function(halvorn_install_library target)
   install(TARGETS ${target} LIBRARY DESTINATION ${HALVORN_INSTALL_LIBRARY_DIR})
   add_dependencies(halvorn_package_contents ${target})
 endfunction()
+
+# A bash completion, where bash-completion looks for it on demand.
+function(halvorn_install_completion file command)
+  install(FILES ${file} DESTINATION share/bash-completion/completions RENAME ${command})
+endfunction()

@@ -22,6 +22,9 @@
 //   AudioWindow(i item, i value)                for the audio companion
 //   CopyDataSent(u kind, ay data)               kind 5 for the tool, 10 for the audio companion
 //
+// The devices themselves are objects below the path, with interfaces of
+// their own: device_api.h.
+//
 // Only processes of this user reach the session bus, so every method is open
 // to every caller: there is no lower-privileged sender to keep out.
 //
@@ -44,6 +47,8 @@
 #include "platform/loop/message_loop.h"
 
 namespace halvorn::ipc {
+
+class DeviceRequests;
 
 inline constexpr std::string_view kBusName = "org.halvorn.Device";
 inline constexpr std::string_view kObjectPath = "/org/halvorn/Device";
@@ -83,6 +88,11 @@ public:
     virtual bool NotifyLightOwner(int32_t wParam, int32_t lParam) = 0;
     virtual bool SendToAudioWindow(int32_t item, int32_t value) = 0;
     virtual bool SendCopyData(uint32_t kind, std::span<const uint8_t> data) = 0;
+
+    // From now on the device objects (device_api.h) answer through
+    // `requests`, which must outlive the endpoint or be replaced by null
+    // first. Nothing without a bus.
+    virtual void ServeDevices(DeviceRequests* requests) { (void)requests; }
 };
 
 enum class Role {

@@ -1,6 +1,9 @@
-// halvornctl: the command-line face of the device layer.
+// halvornctl: the command line of the running program's device API, and
+// diagnostics of the device layer that open the devices themselves.
 
+#include <QCoreApplication>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -17,6 +20,8 @@
 #include "platform/hid/remote_hub.h"
 #include "platform/hid/virtual_backend.h"
 #include "platform/trace/trace.h"
+#include "tools/ctl/api_client.h"
+#include "tools/ctl/api_commands.h"
 #include "tools/vdev/keyboard_firmware.h"
 #include "tools/vdev/virtual_bus.h"
 
@@ -24,8 +29,25 @@ namespace halvorn {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: halvornctl [--virtual | --vdev[=SOCKET]] COMMAND\n"
+    "usage: halvornctl [OPTIONS] COMMAND [ARGUMENTS]\n"
     "\n"
+    "Through the running halvorn-device (its device API on the session bus):\n"
+    "  status [DEVICE]          the devices and their settings\n"
+    "  get DEVICE PROPERTY      one setting (see status for their names)\n"
+    "  profile DEVICE list      the profiles, the current one marked *\n"
+    "  profile DEVICE select NAME | rename NAME | import FILE | export FILE\n"
+    "  profile DEVICE add | copy | delete | reset\n"
+    "  light DEVICE [--effect NAME] [--brightness 0-4] [--speed 0-4]\n"
+    "               [--direction 0|1] [--colour #rrggbb] [--multicolour on|off]\n"
+    "  key-colour DEVICE KEY #rrggbb   a key's own colour (custom_keys effect)\n"
+    "  assign DEVICE KEY CODE|default  a key's function (CODE tt:hh:ll, see Assignments)\n"
+    "  assign-macro DEVICE KEY MACRO   a key plays the macro\n"
+    "  macro DEVICE list | import FILE | export NAME FILE\n"
+    "\n"
+    "  --json     print results as JSON, for scripts\n"
+    "  --start    start halvorn-device in the tray when it is not running\n"
+    "\n"
+    "Diagnostics (open the devices directly; not while halvorn-device runs):\n"
     "  list   the supported HID interfaces found: path, device kind, collection role\n"
     "  info   the keyboard's 34-byte information block, in hexadecimal\n"
     "  udev-rule  the udev rule that gives the person at the seat access to the\n"
@@ -35,13 +57,23 @@ constexpr const char* kUsage =
     "           user's in the configuration folder); refused files and entries are told\n"
     "\n"
     "  --virtual  use an emulated keyboard in this process instead of /dev/hidraw*\n"
-    "  --vdev     use the devices of a running halvorn-vdev (default socket: "
-    "$HALVORN_VDEV_SOCKET,\n"
-    "             else $XDG_RUNTIME_DIR/halvorn-vdev.sock)\n"
+    "  --vdev[=SOCKET]  use the devices of a running halvorn-vdev (default: $HALVORN_VDEV,\n"
+    "             else $HALVORN_VDEV_SOCKET, else $XDG_RUNTIME_DIR/halvorn-vdev.sock);\n"
+    "             HALVORN_VDEV alone selects it too, as it does for halvorn-device\n"
     "  --all      (list) also show interfaces the program does not drive, and why an\n"
-    "             interface cannot be used at all\n";
+    "             interface cannot be used at all\n"
+    "\n"
+    "  --help     this text\n"
+    "  --version  the version\n"
+    "\n"
+    "Exit codes: 0 done, 1 failed (the device refused or could not be written),\n"
+    "2 bad command line, 3 nothing found (no device, no such device or property),\n"
+    "4 halvorn-device not running, 5 an argument refused by the program,\n"
+    "6 a file could not be read or written, 7 not possible now.\n";
 
 enum class Source { Hidraw, InProcess, Vdev };
+
+constexpr int kNothingFound = static_cast<int>(ctl::Failure::kNotFound);
 
 // Where the devices come from: the system's hidraw nodes, or emulators.
 struct Devices {
@@ -121,7 +153,10 @@ int List(hid::Backend& backend, bool all) {
                     m.info.usagePage, m.info.usage);
         ++shown;
     }
-    if (shown == 0) std::fprintf(stderr, "halvornctl: no supported interface found\n");
+    if (shown == 0) {
+        std::fprintf(stderr, "halvornctl: no supported interface found\n");
+        return kNothingFound;
+    }
     return 0;
 }
 
@@ -143,7 +178,7 @@ int Info(hid::Backend& backend) {
     }
     if (!keyboard) {
         std::fprintf(stderr, "halvornctl: no keyboard found\n");
-        return 1;
+        return kNothingFound;
     }
     ReportProtocol protocol(backend);
     const bool receiver =
@@ -200,34 +235,72 @@ int ListIdentifiers() {
 }  // namespace
 }  // namespace halvorn
 
+#ifndef HALVORN_VERSION
+#define HALVORN_VERSION "unknown"
+#endif
+
 int main(int argc, char** argv) {
-    halvorn::Source source = halvorn::Source::Hidraw;
+    using halvorn::Source;
+    Source source = Source::Hidraw;
     std::string socket;
     bool all = false;
-    std::string_view command;
+    bool sourceGiven = false;
+    halvorn::ctl::CommandLine line;
+    const auto usage = [](const std::string& message) {
+        std::fprintf(stderr, "halvornctl: %s\n%s", message.c_str(), halvorn::kUsage);
+        return static_cast<int>(halvorn::ctl::Failure::kUsage);
+    };
     for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
+        const std::string_view arg = argv[i];
+        const std::size_t equals = arg.find('=');
+        const std::string_view name = arg.starts_with("--") ? arg.substr(0, equals) : arg;
         if (arg == "--virtual") {
-            source = halvorn::Source::InProcess;
-        } else if (arg == "--vdev" || arg.starts_with("--vdev=")) {
-            source = halvorn::Source::Vdev;
-            if (arg.size() > 7) socket = std::string(arg.substr(7));
+            source = Source::InProcess;
+            sourceGiven = true;
+        } else if (name == "--vdev") {
+            source = Source::Vdev;
+            sourceGiven = true;
+            if (equals != std::string_view::npos) socket = std::string(arg.substr(equals + 1));
         } else if (arg == "--all") {
             all = true;
+        } else if (arg == "--json") {
+            line.json = true;
+        } else if (arg == "--start") {
+            line.start = true;
         } else if (arg == "--help" || arg == "-h") {
             std::fputs(halvorn::kUsage, stdout);
             return 0;
-        } else if (command.empty() && !arg.starts_with("-")) {
-            command = arg;
+        } else if (arg == "--version") {
+            std::printf("halvornctl %s\n", HALVORN_VERSION);
+            return 0;
+        } else if (halvorn::ctl::TakesValue(name)) {
+            if (equals != std::string_view::npos) {
+                line.options[std::string(name)] = std::string(arg.substr(equals + 1));
+            } else if (i + 1 < argc) {
+                line.options[std::string(name)] = argv[++i];
+            } else {
+                return usage(std::string(name) + " takes a value");
+            }
+        } else if (arg.starts_with("--")) {
+            return usage("unknown option '" + std::string(arg) + "'");
         } else {
-            std::fprintf(stderr, "halvornctl: unexpected argument '%s'\n%s", argv[i],
-                         halvorn::kUsage);
-            return 2;
+            line.words.emplace_back(arg);
         }
     }
-    if (command.empty()) {
-        std::fputs(halvorn::kUsage, stderr);
-        return 2;
+    if (line.words.empty()) return usage("no command");
+    const std::string command = line.words.front();
+    if (halvorn::ctl::IsApiCommand(command)) {
+        QCoreApplication app(argc, argv);
+        return halvorn::ctl::RunApiCommand(line);
+    }
+    if (line.words.size() > 1) return usage("'" + command + "' takes no arguments");
+    if (!line.options.empty() || line.json || line.start) {
+        return usage("--json, --start and the light options go with the device API's commands");
+    }
+    // The emulators the program would drive, as it chooses them.
+    if (const char* vdev = std::getenv("HALVORN_VDEV"); !sourceGiven && vdev != nullptr && *vdev) {
+        source = Source::Vdev;
+        socket = vdev;
     }
     halvorn::LoadIdentifiers();
     if (command == "devices") return halvorn::ListIdentifiers();
@@ -236,11 +309,9 @@ int main(int argc, char** argv) {
         std::fputs(halvorn::UdevRuleText(halvorn::SupportedInterfaces()).c_str(), stdout);
         return 0;
     }
+    if (command != "list" && command != "info") return usage("unknown command '" + command + "'");
     halvorn::Devices devices = halvorn::OpenDevices(source, socket);
     if (!devices.backend) return 1;
     if (command == "list") return halvorn::List(*devices.backend, all);
-    if (command == "info") return halvorn::Info(*devices.backend);
-    std::fprintf(stderr, "halvornctl: unknown command '%.*s'\n%s", static_cast<int>(command.size()),
-                 command.data(), halvorn::kUsage);
-    return 2;
+    return halvorn::Info(*devices.backend);
 }

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/ipc/qt/device_adaptor.h"
+#include "platform/ipc/qt/device_objects.h"
 
 namespace halvorn::ipc {
 
@@ -39,6 +40,7 @@ public:
           busName_(std::move(busName)) {}
 
     ~BusEndpoint() override {
+        devices_.reset();
         if (owner_) connection_.interface()->unregisterService(busName_);
         if (registered_) connection_.unregisterObject(ToQ(kObjectPath));
         adaptor_.reset();
@@ -80,6 +82,11 @@ public:
         return Emit("CopyDataSent", {QVariant::fromValue(kind), QVariant::fromValue(bytes)});
     }
 
+    void ServeDevices(DeviceRequests* requests) override {
+        if (!devices_) devices_ = std::make_unique<DeviceObjects>(connection_);
+        devices_->Serve(requests);
+    }
+
 private:
     // QDBusConnection::send is safe from any thread.
     bool Emit(const char* member, QList<QVariant> arguments) {
@@ -93,6 +100,7 @@ private:
     const QString connectionName_;
     const QString busName_;
     std::unique_ptr<DeviceAdaptor> adaptor_ = std::make_unique<DeviceAdaptor>();
+    std::unique_ptr<DeviceObjects> devices_;
     bool registered_ = false;
     bool owner_ = false;
 };
