@@ -1,6 +1,7 @@
 #include "app/lighting_sync.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "device/supported_interfaces.h"
@@ -9,23 +10,35 @@
 namespace halvorn {
 namespace {
 
-bool IsMouse(uint16_t kind) {
-    return kind == device_kind::kMouse || kind == device_kind::kMouseReceiver;
+// What each kind does in the synchronised lighting: a source shares its
+// effect (a mouse, or failing that a headset: either makes it run), a
+// follower leaves its own effect while it runs.
+struct SyncRole {
+    uint16_t kind;
+    bool source;
+};
+constexpr SyncRole kSyncRoles[] = {
+    {device_kind::kMouse, true},
+    {device_kind::kMouseReceiver, true},
+    {device_kind::kHeadset, true},
+    {device_kind::kKeyboard, false},
+    {device_kind::kKeyboardReceiver, false},
+    {device_kind::kMousePad, false},
+};
+
+std::optional<bool> IsSource(uint16_t kind) {
+    for (const SyncRole& role : kSyncRoles) {
+        if (role.kind == kind) return role.source;
+    }
+    return std::nullopt;
 }
 
 bool Shares(const LightingSync::Page& p) {
-    return p.page->CommandProtocol().IsOpen() && p.page->SyncLighting();
+    return IsSource(p.kind).value_or(false) && p.page->CommandProtocol().IsOpen() &&
+           p.page->SyncLighting();
 }
 
-// A mouse that shares its effect, or failing that a headset.
-bool SourceShares(const std::vector<LightingSync::Page>& pages) {
-    const auto any = [&pages](auto kindMatches) {
-        return std::any_of(pages.begin(), pages.end(), [&](const LightingSync::Page& p) {
-            return kindMatches(p.kind) && Shares(p);
-        });
-    };
-    return any(IsMouse) || any([](uint16_t kind) { return kind == device_kind::kHeadset; });
-}
+bool Follows(const LightingSync::Page& p) { return !IsSource(p.kind).value_or(true); }
 
 uint64_t SteadyMs() {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -62,12 +75,11 @@ void LightingSync::Run(std::stop_token stop) {
             pages = pages_;
             record = record_;
         }
-        const bool running = SourceShares(pages);
+        // A source that leaves (unplugged, or no longer sharing) gives every
+        // follower its own effect back.
+        const bool running = std::any_of(pages.begin(), pages.end(), Shares);
         for (const Page& p : pages) {
-            if (p.kind == device_kind::kKeyboard || p.kind == device_kind::kKeyboardReceiver ||
-                p.kind == device_kind::kMousePad) {
-                p.page->SetSyncSourceActive(running);
-            }
+            if (Follows(p)) p.page->SetSyncSourceActive(running);
         }
         if (!running) {
             pause = kIdlePass;
