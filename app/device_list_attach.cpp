@@ -173,7 +173,7 @@ void DeviceList::SwitchConnection(const std::vector<InterfaceSlot>& slots, std::
     }
     page->StartDeviceTimer(device_timer::kConnect, CDeviceOptionUI::kConnectDelayMs);
     if (entry != nullptr) RequestOption(entry->OptionIndex(), 1);
-    if (page->ReadsPowerBlock()) page->ReadPowerStatus();
+    if (page->HasBattery()) page->ReadPowerStatus();
 }
 
 }  // namespace halvorn

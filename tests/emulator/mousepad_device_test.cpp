@@ -13,6 +13,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "controls/picture_controls.h"
@@ -275,6 +276,36 @@ TEST_F(MousePadPageTest, ThePairRunLeavesLightZeroAsItWas) {
                            [](const lighting::LedEntry& led) { return led.brightness > 0; });
     }));
     EXPECT_EQ(device->GetLedEntry(0), (lighting::LedEntry{9, 8, 7, 200, 0}));
+}
+
+// While a shared effect runs the pad shows its colour, not its own effect;
+// once the source is gone the pad's own effect paints again.
+TEST_F(MousePadPageTest, TheSharedEffectHoldsThePadsLightsUntilItsSourceGoes) {
+    Open();
+    device->Connect();
+    LightModeRecord record = device->GetLightInfo();
+    record.selectItem = 3;  // static red
+    record.multiColor = 0;
+    record.light = 4;
+    record.red = 255;
+    record.green = 0;
+    record.blue = 0;
+    device->SetLightInfo(record);
+    ASSERT_TRUE(PumpUntil([&] { return device->GetLedEntry(14).red == 255; }));
+
+    device->SetSyncLighting(true);
+    device->SetSyncSourceActive(true);
+    device->ShowSyncLight({0, 0, 255}, 255);
+    std::this_thread::sleep_for(50ms);  // light thread passes
+    for (const auto& led : device->LedSnapshot()) EXPECT_EQ(led.blue, 255);
+
+    device->SetSyncSourceActive(false);
+    EXPECT_TRUE(PumpUntil([&] {
+        const auto leds = device->LedSnapshot();
+        return std::all_of(leds.begin(), leds.end(), [](const lighting::LedEntry& led) {
+            return led.red == 255 && led.blue == 0;
+        });
+    }));
 }
 
 TEST_F(MousePadPageTest, ThePowerBlockNamesThePhoneOnTheCharger) {
