@@ -13,6 +13,7 @@
 #include "models/headset_device.h"
 #include "models/keyboard_device.h"
 #include "models/mouse_device.h"
+#include "models/mouse_pad_device.h"
 #include "platform/trace/trace.h"
 #include "platform/ui/builder.h"
 #include "platform/ui/container.h"
@@ -40,6 +41,7 @@ std::unique_ptr<COvantisUSBDevice> MakePage(uint16_t kind, hid::Backend& backend
     if (ClassKind(kind) == device_kind::kMouse)
         return std::make_unique<COvantisMouseDevice>(backend);
     if (kind == device_kind::kHeadset) return std::make_unique<COvantisZO6533Device>(backend);
+    if (kind == device_kind::kMousePad) return std::make_unique<COvantisMousePadDevice>(backend);
     return nullptr;
 }
 

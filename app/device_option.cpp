@@ -204,7 +204,7 @@ void CDeviceOptionUI::OnConnectTimer() {
     if (!protocol.IsOpen()) return;
     lightRefreshMs_ = receiver ? kLightRefreshReceiverMs : device_->LightRefreshMs();
     SetTimer(device_timer::kRefreshLights, lightRefreshMs_);
-    if (device_->HasBattery()) SetTimer(device_timer::kPowerStatus, kPowerFirstMs);
+    if (device_->ReadsPowerBlock()) SetTimer(device_timer::kPowerStatus, kPowerFirstMs);
     if (receiver) SetTimer(device_timer::kReceiverLinkWatch, kLinkWatchFirstMs);
 }
 
@@ -225,7 +225,7 @@ void CDeviceOptionUI::OnLightTimer() {
 }
 
 void CDeviceOptionUI::OnPowerTimer() {
-    if (!device_->HasBattery()) {
+    if (!device_->ReadsPowerBlock()) {
         KillTimer(device_timer::kPowerStatus);
         return;
     }

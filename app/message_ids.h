@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "device/watcher_messages.h"
+#include "models/device_messages.h"
 
 namespace halvorn {
 
@@ -81,10 +82,10 @@ inline constexpr uint32_t kDeviceArrived = watcher_message::kDeviceArrived;
 inline constexpr uint32_t kDeviceRemoved = watcher_message::kDeviceRemoved;
 inline constexpr uint32_t kShowSettings = 3093;
 inline constexpr uint32_t kUpdateSeen = 3094;
-inline constexpr uint32_t kDeviceProfileChanged = 3328;  // profile value / 0; no action
-inline constexpr uint32_t kPowerRead = 3329;             // battery level / 0; no action
-inline constexpr uint32_t kReserved3330 = 3330;          // accepted, no action
-inline constexpr uint32_t kDeviceOption = 3331;          // option index / 0 drop, 1 select
+inline constexpr uint32_t kDeviceProfileChanged = device_message::kProfileRead;  // no action
+inline constexpr uint32_t kPowerRead = device_message::kPowerRead;               // no action
+inline constexpr uint32_t kReserved3330 = 3330;  // accepted, no action
+inline constexpr uint32_t kDeviceOption = 3331;  // option index / 0 drop, 1 select
 }  // namespace message
 
 // Tray callback mouse messages.

@@ -113,6 +113,8 @@ void CMpDevicePowerUI::ShowPowerStatus(std::span<const uint8_t> block) {
     if (!view.phonePicture.empty()) {
         phone_->SetToolTip(view.phoneTip);
         phone_->SetBkImage(view.phonePicture);
+        // The phone sits beside the battery area, shown even while that is hidden.
+        for (auto* c = phone_; c != nullptr && c != this; c = c->GetParent()) c->SetVisible(true);
     }
     Invalidate();
 }

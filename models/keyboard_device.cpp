@@ -76,9 +76,6 @@ COvantisKeyboardDevice::COvantisKeyboardDevice(hid::Backend& backend) : COvantis
 COvantisKeyboardDevice::~COvantisKeyboardDevice() {
     // The threads use this object: they end before any member goes.
     StopThreads();
-    std::lock_guard lock(eventOwner_);
-    eventProtocol_.WiredChannel().Close();
-    eventProtocol_.ReceiverChannel().Close();
 }
 
 void COvantisKeyboardDevice::Initialize() {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "models/event_listeners.h"
 #include "models/keyboard_images.h"
 #include "models/keyboard_keys.h"
 #include "models/keyboard_layout.h"
@@ -182,8 +183,7 @@ private:
     void LoadCustomKeyColours();
     void WriteKeyMask();
     // keyboard_listeners.cpp, keyboard_transfers.cpp, keyboard_device.cpp
-    void ListenerBody(std::stop_token stop, int which);
-    void HandleEvent(uint32_t value);
+    void HandleEvent(uint32_t value, int which);
     void ReadSettings();
     void OnDeviceMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
     int MacroCount() const;
@@ -237,8 +237,10 @@ private:
     WorkerThread lightThread_;
     std::atomic<bool> lightQuiet_{false};           // nothing changed for a while
     std::vector<CDeviceKeyButtonUI*> changedDots_;  // by each light refresh
-    WorkerThread listeners_[2];                     // wired and receiver event interfaces
-    std::mutex eventOwner_;  // guards opening and closing of the event channels
+    // Last: the listeners end before any member their hook uses goes.
+    EventListeners listeners_{eventProtocol_, "keyboard", "MS 设备同步线程设定退出",
+                              std::chrono::milliseconds(kListenerStopBoundMs),
+                              [this](uint32_t value, int which) { HandleEvent(value, which); }};
 };
 
 }  // namespace halvorn

@@ -1,7 +1,5 @@
-// The keyboard's event interfaces: opening them, the listener threads that
-// read their input reports, and what the UI thread does with the events.
-
-#include <chrono>
+// The keyboard's event interfaces: which listener each feeds, the decoding of
+// their input reports, and what the UI thread does with the events.
 
 #include "device/supported_interfaces.h"
 #include "models/keyboard_device.h"
@@ -11,12 +9,8 @@ namespace halvorn {
 
 namespace {
 
-using std::chrono::milliseconds;
-
-constexpr int kWired = 0;
-constexpr int kReceiver = 1;
-constexpr int kReadTimeoutMs = 100;
-constexpr auto kClosedPause = milliseconds(100);
+constexpr int kWired = EventListeners::kWired;
+constexpr int kReceiver = EventListeners::kReceiver;
 constexpr auto kSyncDelayMs = 50;
 
 constexpr uint32_t kSyncEvent = 0x401;
@@ -36,64 +30,21 @@ int ListenerFor(uint16_t kind) {
 
 bool COvantisKeyboardDevice::AttachInputChannel(const std::string& path, uint16_t kind) {
     const int which = ListenerFor(kind);
-    if (which < 0) return false;
-    // The listener decodes on its channel: it stops before the channel changes.
-    listeners_[which].Stop();
-    bool opened;
-    {
-        std::lock_guard lock(eventOwner_);
-        HidChannel& channel =
-            which == kWired ? eventProtocol_.WiredChannel() : eventProtocol_.ReceiverChannel();
-        channel.Close();
-        opened = channel.Open(path, true, false, true, false);
-    }
-    if (!opened) {
-        Trace("keyboard event interface not opened: " + path);
-        return false;
-    }
-    listeners_[which].Start([this, which](std::stop_token stop) { ListenerBody(stop, which); },
-                            "MS 设备同步线程设定退出", milliseconds(kListenerStopBoundMs));
-    return true;
+    return which >= 0 && listeners_.Attach(which, path);
 }
 
 void COvantisKeyboardDevice::DetachInputChannel(uint16_t kind) {
-    const int which = ListenerFor(kind);
-    if (which < 0) return;
-    listeners_[which].Stop();
-    std::lock_guard lock(eventOwner_);
-    (which == kWired ? eventProtocol_.WiredChannel() : eventProtocol_.ReceiverChannel()).Close();
+    if (const int which = ListenerFor(kind); which >= 0) listeners_.Detach(which);
 }
 
 void COvantisKeyboardDevice::StopThreads() {
     StopLightThread();
-    for (auto& listener : listeners_) listener.Stop();
-}
-
-void COvantisKeyboardDevice::ListenerBody(std::stop_token stop, int which) {
-    HidChannel& channel =
-        which == kWired ? eventProtocol_.WiredChannel() : eventProtocol_.ReceiverChannel();
-    std::array<uint8_t, 64> report{};
-    while (WorkerThread::Pause(stop, milliseconds(1))) {
-        if (!channel.IsOpen()) {
-            WorkerThread::Pause(stop, kClosedPause);
-            continue;
-        }
-        std::size_t received = 0;
-        const auto started = std::chrono::steady_clock::now();
-        if (channel.Read(report, &received, kReadTimeoutMs) != 1 || received == 0) {
-            // A read that fails at once (a device gone) must not spin.
-            if (std::chrono::steady_clock::now() - started < milliseconds(kReadTimeoutMs / 2)) {
-                WorkerThread::Pause(stop, kClosedPause);
-            }
-            continue;
-        }
-        if (!channel.UnpackInputReport(std::span(report).first(received))) continue;
-        HandleEvent(channel.FirstUsageValue());
-    }
+    listeners_.Stop();
 }
 
 // Listener thread: never sends commands; the UI thread acts on the events.
-void COvantisKeyboardDevice::HandleEvent(uint32_t value) {
+void COvantisKeyboardDevice::HandleEvent(uint32_t value, int which) {
+    (void)which;  // both connections report alike
     if (value == kSyncEvent || value == kSyncReloadEvent) {
         lastEvent_.store(value);
         Trace("接收到自动添加设备的同步信息要求");

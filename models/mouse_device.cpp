@@ -59,9 +59,6 @@ COvantisMouseDevice::COvantisMouseDevice(hid::Backend& backend) : COvantisUSBDev
 COvantisMouseDevice::~COvantisMouseDevice() {
     // The threads use this object: they end before any member goes.
     StopThreads();
-    std::lock_guard lock(eventOwner_);
-    eventProtocol_.WiredChannel().Close();
-    eventProtocol_.ReceiverChannel().Close();
 }
 
 void COvantisMouseDevice::Initialize() {

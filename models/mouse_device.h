@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "models/event_listeners.h"
 #include "models/lighting/mouse_effects.h"
 #include "models/mouse_dpi.h"
 #include "models/mouse_images.h"
@@ -160,7 +161,6 @@ private:
     int Reach();
     bool MacroDeviceReachable() override;
     // mouse_listeners.cpp
-    void ListenerBody(std::stop_token stop, int which);
     void HandleEvent(uint32_t value, int which);
     void OnDeviceMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
     // mouse_lighting.cpp
@@ -201,8 +201,10 @@ private:
     lighting::MouseEffectState effectState_;
     std::atomic<int> effect_{0};
     WorkerThread lightThread_;
-    WorkerThread listeners_[2];  // wired and receiver event interfaces
-    std::mutex eventOwner_;      // guards opening and closing of the event channels
+    // Last: the listeners end before any member their hook uses goes.
+    EventListeners listeners_{eventProtocol_, "mouse", "MS 设备同步线程设定退出",
+                              std::chrono::milliseconds(kStopBoundMs),
+                              [this](uint32_t value, int which) { HandleEvent(value, which); }};
 };
 
 }  // namespace halvorn

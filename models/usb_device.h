@@ -194,6 +194,9 @@ public:
     int OptionIndex() const { return optionIndex_; }
     void SetBatteryFlag(bool flag);
     bool HasBattery() const { return hasBattery_; }
+    // Whether the page polls the device's power block: a device with a
+    // battery, or a kind that reports something else there.
+    virtual bool ReadsPowerBlock() const { return hasBattery_; }
     // Folders: dataRoot the user data folder ("Halvorn Device"), defaultData
     // the program's "DefaultData"; the device's own folder is dataRoot/kindName.
     void SetDataFolder(std::filesystem::path dataRoot) { dataRoot_ = std::move(dataRoot); }

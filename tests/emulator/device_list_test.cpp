@@ -16,16 +16,20 @@
 
 #include "app/device_option.h"
 #include "app/message_ids.h"
+#include "controls/mp_device_power.h"
 #include "controls/picture_controls.h"
 #include "device/device_watcher.h"
 #include "models/keyboard_device.h"
+#include "models/mouse_pad_device.h"
 #include "platform/hid/virtual_backend.h"
 #include "platform/ui/controls/layouts.h"
+#include "tests/support/emulator_identifiers.h"
 #include "tests/support/profile_test_files.h"
 #include "tests/support/source_tree.h"
 #include "tests/support/ui_actions.h"
 #include "tests/support/virtual_keyboard.h"
 #include "tools/vdev/keyboard_firmware.h"
+#include "tools/vdev/mousepad_firmware.h"
 #include "tools/vdev/virtual_bus.h"
 
 namespace halvorn {
@@ -131,6 +135,8 @@ protected:
     }
     bool NoDeviceShown() const { return ui.Find("No_device_Link")->IsVisible(); }
 
+    // First: the watcher takes the table with the emulators' identifiers.
+    testing::EmulatorIdentifiers identifiers;
     vdev::VirtualBus bus;
     hid::VirtualBackend backend{bus};
     test::TempDir data;
@@ -209,6 +215,38 @@ TEST_F(DeviceListTest, TheConnectTimerReadsTheKeyboard) {
     const auto later = Commands();
     EXPECT_EQ(std::count(later.begin(), later.end(), 0x03),
               std::count(first.begin(), first.end(), 0x03));
+}
+
+// The pad has no battery, yet its power block names the phone on its
+// charger: the entry reads it and the power display shows the phone.
+TEST_F(DeviceListTest, AMousePadsPowerBlockIsReadForItsPhoneThoughItHasNoBattery) {
+    StartWatcher();
+    std::shared_ptr<vdev::VirtualDevice> pad = bus.Plug("pad", vdev::MakeMousePad({.phone = 2}));
+    ASSERT_TRUE(PumpUntil([&] { return !list->PagesOfKind(device_kind::kMousePad).empty(); }));
+    auto* page =
+        dynamic_cast<COvantisMousePadDevice*>(list->PagesOfKind(device_kind::kMousePad)[0]);
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->HasBattery());
+    EXPECT_EQ(page->KindName(), "MousePad");
+    EXPECT_NE(page->LightButton(14), nullptr);  // built from the skin's pad layout
+    ASSERT_TRUE(PumpUntil([&] { return page->PowerStatus()[5] == 2; }, true));
+    auto* power = dynamic_cast<CMpDevicePowerUI*>(page->PowerControl());
+    ASSERT_NE(power, nullptr);
+    ui::CControlUI* phone = power->FindSubControl("device_phone_type");
+    ASSERT_NE(phone, nullptr);
+    EXPECT_EQ(phone->GetBkImage(), "file='power/Phone_type_samsung.svg'");
+    EXPECT_TRUE(phone->IsVisible());
+    EXPECT_FALSE(power->FindSubControl("device_power_Layout")->IsVisible());
+
+    // Another phone laid on the charger shows at the next read.
+    Json::Value action(Json::objectValue);
+    action["action"] = "phone";
+    action["type"] = "iphone";
+    std::string error;
+    ASSERT_TRUE(pad->Act(action, error)) << error;
+    ui::testing::Wait(ui.loop, CDeviceOptionUI::kPowerPeriodMs + 10);
+    EXPECT_EQ(page->PowerStatus()[5], 1);
+    EXPECT_EQ(phone->GetBkImage(), "file='power/Phone_type_iphone.svg'");
 }
 
 TEST_F(DeviceListTest, UnpluggingHidesTheEntryKeepsThePageAndReplugReusesIt) {

@@ -125,6 +125,37 @@ TEST_F(LightingSyncTest, AHeadsetFollowsASharingMouse) {
     sync.Start();
     const lighting::LedEntry red{.red = 1, .green = 2, .blue = 3, .brightness = 255};
     EXPECT_TRUE(Eventually([&] { return Shows(headset, red); }));
+// Every kind takes its part: a mouse (on either connection) or a headset
+// shares, the keyboards and the mouse pad follow; when the source leaves,
+// each follower has its own effect back.
+TEST(LightingSyncKinds, EachFollowerFollowsEachSourceAndGetsItsEffectBackWhenItLeaves) {
+    testing::NoDevices hub;
+    hid::VirtualBackend backend{hub};
+    const uint16_t sources[] = {device_kind::kMouse, device_kind::kMouseReceiver,
+                                device_kind::kHeadset};
+    const uint16_t followers[] = {device_kind::kKeyboard, device_kind::kKeyboardReceiver,
+                                  device_kind::kMousePad};
+    for (uint16_t sourceKind : sources) {
+        for (uint16_t followerKind : followers) {
+            COvantisUSBDevice source{backend};
+            COvantisUSBDevice follower{backend};
+            follower.SetLightCount(15);
+            source.CommandProtocol().SetOpen(true);
+            source.SetSyncLighting(true);
+            follower.SetSyncLighting(true);
+            LightingSync sync;
+            sync.SetPages({{&source, sourceKind}, {&follower, followerKind}});
+            sync.SetEffect({.style = 1, .light = 4, .red = 9, .green = 8, .blue = 7});
+            sync.Start();
+            EXPECT_TRUE(Eventually([&] { return follower.FollowsSyncEffect(); }))
+                << sourceKind << " " << followerKind;
+            EXPECT_TRUE(Eventually([&] { return follower.GetLedEntry(14).red == 9; }));
+            source.CommandProtocol().SetOpen(false);  // unplugged
+            EXPECT_TRUE(Eventually([&] { return !follower.FollowsSyncEffect(); }))
+                << sourceKind << " " << followerKind;
+            sync.Stop();
+        }
+    }
 }
 
 }  // namespace

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "device/supported_interfaces.h"
 #include "platform/ui/controls/progress.h"
+#include "tests/support/source_tree.h"
 #include "tests/support/ui_actions.h"
 
 namespace halvorn {
@@ -102,6 +106,45 @@ TEST_F(PowerDisplayTest, AMouseChargingThroughItsReceiver) {
 
     power->SetBatteryVisible(false);
     EXPECT_FALSE(ui.Find("device_power_Layout")->IsVisible());
+}
+
+// The skin's own power layout, inside a power display.
+std::string ShippedPowerXml() {
+    std::ifstream in(testing::ShippedSkin() / "XML" / "MpDevicePower.xml");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t begin = text.find("<Window>");
+    const std::size_t end = text.rfind("</Window>");
+    if (begin == std::string::npos || end == std::string::npos) return {};
+    return "<Window><MpDevicePower name=\"power\">" + text.substr(begin + 8, end - begin - 8) +
+           "</MpDevicePower></Window>";
+}
+
+// A pad has no battery, but its power block names the phone on its charger:
+// with the battery area hidden, the phone still shows.
+TEST(PowerDisplayLayout, APadShowsItsPhoneWithItsBatteryHidden) {
+    ui::testing::HeadlessUi ui;
+    ui.context.Factory().Register("MpDevicePower",
+                                  [] { return std::make_unique<CMpDevicePowerUI>(); });
+    ASSERT_NE(ui.Show(ShippedPowerXml()), nullptr) << ui.builder.Error();
+    auto* power = ui.Find<CMpDevicePowerUI>("power");
+    ASSERT_NE(power, nullptr);
+    power->SetKindAndVariant(kMousePad, 0);
+    power->SetBatteryVisible(false);
+    power->ShowPowerStatus(std::vector<uint8_t>{0, 0, 0, 0, 0, 1});
+    EXPECT_FALSE(ui.Find("device_power_Layout")->IsVisible());
+    ui::CControlUI* phone = ui.Find("device_phone_type");
+    ASSERT_NE(phone, nullptr);
+    EXPECT_EQ(phone->GetBkImage(), "file='power/Phone_type_iphone.svg'");
+    for (auto* c = phone; c != power; c = c->GetParent())
+        EXPECT_TRUE(c->IsVisible()) << c->GetName();
+
+    // Other kinds never show a phone.
+    power->SetKindAndVariant(kMouse, 0);
+    ui::CControlUI* area = ui.Find("device_phone_area");
+    ASSERT_NE(area, nullptr);
+    area->SetVisible(false);
+    power->ShowPowerStatus(std::vector<uint8_t>{50, 0, 0, 0, 0, 1});
+    EXPECT_FALSE(area->IsVisible());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "tools/vdev/headset_firmware.h"
 #include "tools/vdev/keyboard_firmware.h"
 #include "tools/vdev/mouse_firmware.h"
+#include "tools/vdev/mousepad_firmware.h"
 #include "tools/vdev/receiver_firmware.h"
 #include "tools/vdev/vdev_identifiers.h"
 
@@ -136,6 +137,19 @@ std::unique_ptr<Firmware> MakeHeadsetFromJson(const Json::Value& options, std::s
     return ok ? MakeHeadset(o) : nullptr;
 }
 
+std::unique_ptr<Firmware> MakeMousePadFromJson(const Json::Value& options, std::string& error) {
+    MousePadOptions o;
+    bool ok = OnlyKnownKeys(options, {"vendorId", "productId", "version", "profileCount", "phone"},
+                            error) &&
+              ReadInt(options, "vendorId", 0, 0xFFFF, o.vendorId, error) &&
+              ReadInt(options, "productId", 0, 0xFFFF, o.productId, error) &&
+              ReadInt(options, "version", 0, 0xFFFF, o.version, error) &&
+              ReadInt(options, "profileCount", 1, MousePadFirmware::kMaxProfiles, o.profileCount,
+                      error) &&
+              ReadInt(options, "phone", 0, 255, o.phone, error);
+    return ok ? MakeMousePad(o) : nullptr;
+}
+
 // A receiver takes vendorId, productId and inReach; its device the other options.
 std::unique_ptr<Firmware> MakeReceiverFromJson(
     const char* kind, const Json::Value& options, std::string& error,
@@ -180,6 +194,7 @@ constexpr Kind kKinds[] = {
     {"mouse-receiver", MakeMouseReceiverFromJson},
     {"keyboard-receiver", MakeKeyboardReceiverFromJson},
     {"headset", MakeHeadsetFromJson},
+    {"mousepad", MakeMousePadFromJson},
 };
 
 }  // namespace

@@ -48,6 +48,7 @@ constexpr const char* kUsage =
     "  halvorn-vdev [--socket PATH] battery NAME LEVEL\n"
     "  halvorn-vdev [--socket PATH] charging NAME on|off|full\n"
     "  halvorn-vdev [--socket PATH] reach NAME in|out\n"
+    "  halvorn-vdev [--socket PATH] phone NAME none|iphone|samsung|other|TYPE\n"
     "\n"
     "identifiers prints the device file (devices.json) naming the emulators' own USB\n"
     "identifiers, for the program's configuration folder.\n"
@@ -67,10 +68,11 @@ constexpr const char* kUsage =
     "with 0x11); sync asks the host to re-read the settings (0x401, the default) or the\n"
     "settings and the profile (0x402); key sends 0x500 + KEY (press) or 0x600 + KEY (release)\n"
     "for a key index the keyboard has.\n"
-    "Kinds: keyboard, mouse, mouse-receiver, keyboard-receiver, headset. Mouse options: vendorId\n"
-    "productId version keyCount macroUnits profileCount sensorId dpiStep highestStage\n"
-    "lowestDpi shootCapacity battery charging (on, off or full). A receiver takes vendorId,\n"
-    "productId and inReach, and passes the other options to its mouse or keyboard;\n"
+    "Kinds: keyboard, mouse, mouse-receiver, keyboard-receiver, headset, mousepad. Mouse\n"
+    "options: vendorId productId version keyCount macroUnits profileCount sensorId dpiStep\n"
+    "highestStage lowestDpi shootCapacity battery charging (on, off or full). A receiver\n"
+    "takes vendorId, productId and inReach, and passes the other options to its mouse or\n"
+    "keyboard;\n"
     "mouse=NAME (keyboard=NAME) puts the device plugged as NAME behind it instead, so that\n"
     "cable and receiver reach one device with one memory.\n"
     "Headset options: vendorId productId version profileCount eventReport (false: no input\n"
@@ -81,7 +83,10 @@ constexpr const char* kUsage =
     "same way; click sends 0x403. battery (0-255) and charging set the power block a mouse\n"
     "or a keyboard answers to 0x1A. reach out takes the device of a receiver out of its\n"
     "reach (every request but the link query is answered unreachable, its reports are\n"
-    "lost); reach in brings it back.\n";
+    "lost); reach in brings it back.\n"
+    "Kind mousepad: the mouse pad, options vendorId productId version profileCount phone.\n"
+    "phone lays a phone on its charger (TYPE 0-255: 0 none, 1 iphone, 2 samsung, 3 other),\n"
+    "which its power block names in byte 5; sync asks the host to re-read (0x401).\n";
 
 int UsageError(const std::string& message) {
     std::cerr << "halvorn-vdev: " << message << "\n" << kUsage;
@@ -363,6 +368,18 @@ int Client(const std::string& socketPath, const std::vector<std::string>& args) 
         Json::Value action(Json::objectValue);
         action["action"] = "reach";
         action["in"] = args[2] == "in";
+        return Report(hub.Act(args[1], action), "");
+    }
+    if (verb == "phone") {
+        if (count != 2) return UsageError("phone needs NAME none|iphone|samsung|other|TYPE");
+        Json::Value action(Json::objectValue);
+        action["action"] = "phone";
+        if (auto type = ParseInteger(args[2])) {
+            if (*type < 0 || *type > 255) return UsageError("bad phone type " + args[2]);
+            action["type"] = static_cast<int>(*type);
+        } else {
+            action["type"] = args[2];
+        }
         return Report(hub.Act(args[1], action), "");
     }
     if (verb == "input") {
