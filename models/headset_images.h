@@ -18,8 +18,10 @@ inline constexpr int kLightCount = 13;
 inline constexpr int kFirstHalfLights = 7;
 inline constexpr std::size_t kBlockSize = 21;
 inline constexpr std::size_t kBlockReadSize = 26;
-// Profile p's block lives at 64p; it is read where it is written.
+// Profile p's block is written at 64p and read at 25p: the headset's own
+// firmware maps both to the profile, and may rely on the two strides.
 inline constexpr std::size_t kProfileStride = 64;
+inline constexpr std::size_t kReadStride = 25;
 inline constexpr int kMaxProfiles = 4;
 inline constexpr std::size_t kReportSize = 17;
 inline constexpr std::size_t kReportsPerFrame = 12;

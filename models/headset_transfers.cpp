@@ -14,6 +14,10 @@ uint16_t BlockOffset(int profile) {
     return static_cast<uint16_t>(headset::kProfileStride * static_cast<std::size_t>(profile));
 }
 
+uint16_t ReadOffset(int profile) {
+    return static_cast<uint16_t>(headset::kReadStride * static_cast<std::size_t>(profile));
+}
+
 }  // namespace
 
 void COvantisZO6533Device::Connect() {
@@ -46,7 +50,7 @@ std::optional<headset::SettingsBlock> COvantisZO6533Device::ReadDeviceBlock(int&
         return std::nullopt;
     }
     std::array<uint8_t, headset::kBlockReadSize> read{};
-    result = commandProtocol_.ReadMemory(read, BlockOffset(active));
+    result = commandProtocol_.ReadMemory(read, ReadOffset(active));
     if (result != kResultOk) return std::nullopt;
     return headset::ParseSettingsBlock(read, active, effectList_, LightRecord().selectItem);
 }

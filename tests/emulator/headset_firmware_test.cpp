@@ -77,7 +77,8 @@ TEST_F(HeadsetFirmwareTest, SettingsAndPowerAnswerAtTheirOffsets) {
     reply = host_.Send(0x06, 21, 64, block);
     EXPECT_EQ(reply[7], kStatusOk);
     host_.Send(0x02, 1, 0);
-    reply = host_.Send(0x05, 21, 64);
+    // Written at 64p, read back at 25p.
+    reply = host_.Send(0x05, 21, 25);
     EXPECT_EQ(FramePayload(reply), block);
     EXPECT_EQ(Firmware([](auto& fw) { return fw.Block(1); }), block);
     reply = host_.Send(0x1A, 6, 0);

@@ -102,8 +102,13 @@ FirmwareReply HeadsetFirmware::Handle(uint8_t command, uint8_t length, uint16_t 
         case kEndConfig:
             if (configOpen_ > 0) --configOpen_;
             return {};
-        case kReadMemory:
-            return ReadFrom(settings_, offset, length);
+        case kReadMemory: {
+            const std::size_t profile = offset / kReadStride;
+            const std::size_t inner = offset % kReadStride;
+            if (profile >= static_cast<std::size_t>(options_.profileCount)) return RejectedReply();
+            return ReadFrom(settings_, static_cast<uint16_t>(kProfileStride * profile + inner),
+                            length);
+        }
         case kWriteMemory:
             return WriteInto(settings_, offset, payload);
         case kReadPower:

@@ -39,7 +39,9 @@ class HeadsetFirmware : public Firmware {
 public:
     static constexpr int kInterface = 3;
     static constexpr uint16_t kSyncUsage = 0x401;
+    // A block is written at 64p and read at 25p; both reach profile p.
     static constexpr std::size_t kProfileStride = 64;
+    static constexpr std::size_t kReadStride = 25;
     static constexpr std::size_t kBlockSize = 21;
     // Output reports kept for the dump; older ones are dropped first.
     static constexpr std::size_t kReportLogSize = 4096;
