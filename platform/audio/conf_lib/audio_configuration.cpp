@@ -361,21 +361,41 @@ void AudioConfiguration::DropFilters() {
     if (equaliser_) EqualiserOff();
 }
 
-bool AudioConfiguration::EqualiserOn() {
-    const std::string name =
+std::optional<AudioConfiguration::Equaliser> AudioConfiguration::LoadEqualiser() {
+    const std::string base =
         "halvorn_equaliser_" + std::to_string(pid_) + "_" + std::to_string(++sinkCounter_);
-    const Bands bands = StoredBands();
-    const std::optional<uint32_t> module = server_->LoadModule(
-        "module-ladspa-sink", EqualiserArguments(name, sink_->name, bands, pid_));
-    if (!module) return false;
-    equaliser_ = Equaliser{*module, name, bands};
+    Equaliser equaliser;
+    equaliser.bands = StoredBands();
+    for (const FilterStage& stage : EqualiserStages(base, sink_->name, equaliser.bands, pid_)) {
+        const std::optional<uint32_t> module =
+            server_->LoadModule("module-ladspa-sink", stage.arguments);
+        if (!module) {
+            UnloadEqualiser(equaliser);
+            return std::nullopt;
+        }
+        equaliser.modules.push_back(*module);
+        equaliser.sink = stage.sink;
+    }
+    return equaliser;
+}
+
+void AudioConfiguration::UnloadEqualiser(const Equaliser& equaliser) {
+    for (auto it = equaliser.modules.rbegin(); it != equaliser.modules.rend(); ++it) Unload(*it);
+}
+
+bool AudioConfiguration::EqualiserOn() {
+    std::optional<Equaliser> equaliser = LoadEqualiser();
+    if (!equaliser) return false;
+    equaliser_ = std::move(equaliser);
     // Whatever plays on the headset now goes through the equaliser, and so
     // does whatever starts later.
     for (const SinkInput& input : server_->SinkInputs()) {
-        if (input.sink == sink_->index && !input.ours) server_->MoveSinkInput(input.index, name);
+        if (input.sink == sink_->index && !input.ours) {
+            server_->MoveSinkInput(input.index, equaliser_->sink);
+        }
     }
     sinkBeforeEqualiser_ = server_->Defaults().first;
-    server_->SetDefaultSink(name);
+    server_->SetDefaultSink(equaliser_->sink);
     return true;
 }
 
@@ -384,41 +404,35 @@ void AudioConfiguration::EqualiserOff() {
     equaliser_.reset();
     const auto defaults = server_->Defaults();
     if (defaults.first == equaliser.sink) {
-        const bool elsewhere =
-            !sinkBeforeEqualiser_.empty() && sinkBeforeEqualiser_ != equaliser.sink;
+        const bool elsewhere = !sinkBeforeEqualiser_.empty() &&
+                               sinkBeforeEqualiser_.rfind("halvorn_equaliser_", 0) != 0;
         server_->SetDefaultSink(elsewhere ? sinkBeforeEqualiser_ : sink_ ? sink_->name : "");
     }
-    if (sink_) {
-        for (const Node& node : server_->Sinks()) {
-            if (node.name != equaliser.sink) continue;
-            for (const SinkInput& input : server_->SinkInputs()) {
-                if (input.sink == node.index) server_->MoveSinkInput(input.index, sink_->name);
-            }
-        }
+    if (sink_) MoveInputs(equaliser.sink, sink_->name);
+    UnloadEqualiser(equaliser);
+}
+
+void AudioConfiguration::MoveInputs(const std::string& from, const std::string& to) {
+    uint32_t index = UINT32_MAX;
+    for (const Node& node : server_->Sinks()) {
+        if (node.name == from) index = node.index;
     }
-    Unload(equaliser.module);
+    if (index == UINT32_MAX) return;
+    for (const SinkInput& input : server_->SinkInputs()) {
+        if (input.sink == index) server_->MoveSinkInput(input.index, to);
+    }
 }
 
 bool AudioConfiguration::ReloadEqualiser() {
     if (!equaliser_ || !sink_) return false;
-    const Bands bands = StoredBands();
-    if (bands == equaliser_->bands) return true;
+    if (StoredBands() == equaliser_->bands) return true;
+    std::optional<Equaliser> fresh = LoadEqualiser();
+    if (!fresh) return false;
     const Equaliser old = *equaliser_;
-    const std::string name =
-        "halvorn_equaliser_" + std::to_string(pid_) + "_" + std::to_string(++sinkCounter_);
-    const std::optional<uint32_t> module = server_->LoadModule(
-        "module-ladspa-sink", EqualiserArguments(name, sink_->name, bands, pid_));
-    if (!module) return false;
-    equaliser_ = Equaliser{*module, name, bands};
-    uint32_t oldIndex = UINT32_MAX;
-    for (const Node& node : server_->Sinks()) {
-        if (node.name == old.sink) oldIndex = node.index;
-    }
-    for (const SinkInput& input : server_->SinkInputs()) {
-        if (input.sink == oldIndex) server_->MoveSinkInput(input.index, name);
-    }
-    if (server_->Defaults().first == old.sink) server_->SetDefaultSink(name);
-    Unload(old.module);
+    equaliser_ = std::move(fresh);
+    MoveInputs(old.sink, equaliser_->sink);
+    if (server_->Defaults().first == old.sink) server_->SetDefaultSink(equaliser_->sink);
+    UnloadEqualiser(old);
     return true;
 }
 

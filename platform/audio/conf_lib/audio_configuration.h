@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/audio/conf_lib/module_args.h"
 #include "platform/audio/conf_lib/property_store.h"
@@ -53,8 +54,8 @@ public:
 
 private:
     struct Equaliser {
-        uint32_t module = 0;
-        std::string sink;
+        std::vector<uint32_t> modules;  // in load order
+        std::string sink;               // the one programs play to
         Bands bands{};
     };
     struct Voice {
@@ -71,9 +72,14 @@ private:
     void SweepLeftovers();
     void RestoreFromStore();
     void DropFilters();
+    // Loads the equaliser's stages with the stored bands; none on failure.
+    std::optional<Equaliser> LoadEqualiser();
+    void UnloadEqualiser(const Equaliser& equaliser);
     bool EqualiserOn();
     void EqualiserOff();
     bool ReloadEqualiser();
+    // Moves what plays on sink `from` to sink `to`.
+    void MoveInputs(const std::string& from, const std::string& to);
     bool MonitorOn();
     void MonitorOff();
     void ApplyMonitorLevel();

@@ -44,17 +44,35 @@ std::optional<int> MarkedPid(std::string_view arguments) {
     return error == std::errc() ? pid : 0;
 }
 
-std::string EqualiserArguments(std::string_view sinkName, std::string_view master,
-                               const Bands& bands, int pid) {
-    std::string control;
-    for (const int32_t band : bands) {
-        if (!control.empty()) control += ",";
-        control += std::to_string(band);
+std::vector<FilterStage> EqualiserStages(std::string_view baseName, std::string_view master,
+                                         const Bands& bands, int pid) {
+    // swh's triple band parametric: a low shelf, three peaking bands an
+    // octave wide and a high shelf, each as gain (dB), frequency, width.
+    auto band = [&](int i, int hz) {
+        return std::to_string(bands[static_cast<std::size_t>(i)]) + "," + std::to_string(hz) + ",1";
+    };
+    auto shelf = [&](int gain, int hz) {
+        return std::to_string(gain) + "," + std::to_string(hz) + ",0.5";
+    };
+    const std::array<std::string, 3> controls{
+        shelf(0, 1000) + "," + band(7, 4000) + "," + band(8, 8000) + ",0,8000,1," +
+            shelf(bands[9], 16000),
+        shelf(0, 1000) + "," + band(4, 500) + "," + band(5, 1000) + "," + band(6, 2000) + "," +
+            shelf(0, 16000),
+        shelf(bands[0], 31) + "," + band(1, 63) + "," + band(2, 125) + "," + band(3, 250) + "," +
+            shelf(0, 16000)};
+    const std::string marker = Quoted(MarkerProperties("Headset equaliser", pid));
+    std::vector<FilterStage> stages;
+    std::string next(master);
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        const std::string sink = std::string(baseName) + "_" + std::to_string(i + 1);
+        stages.push_back(
+            {sink, "sink_name=" + sink + " sink_master=" + next +
+                       " plugin=triple_para_1204 label=triplePara control=" + controls[i] +
+                       " sink_properties=" + marker + " sink_input_properties=" + marker});
+        next = sink;
     }
-    return "sink_name=" + std::string(sinkName) + " master=" + std::string(master) +
-           " plugin=caps label=Eq10 control=" + control +
-           " sink_properties=" + Quoted(MarkerProperties("Headset equaliser", pid)) +
-           " sink_input_properties=" + Quoted(MarkerProperties("Headset equaliser", pid));
+    return stages;
 }
 
 std::string MonitorArguments(std::string_view source, std::string_view sink, int pid) {
@@ -72,7 +90,7 @@ std::string VoiceSinkArguments(std::string_view sinkName, int pid) {
 std::string VoiceEffectArguments(std::string_view sinkName, std::string_view master, int type,
                                  int pid) {
     const VoiceEffect& effect = kVoiceEffects[static_cast<std::size_t>(type) % kVoiceTypes];
-    return "sink_name=" + std::string(sinkName) + " master=" + std::string(master) +
+    return "sink_name=" + std::string(sinkName) + " sink_master=" + std::string(master) +
            " channels=1 plugin=" + effect.plugin + " label=" + effect.label +
            " control=" + effect.control +
            " sink_properties=" + Quoted(MarkerProperties("Voice effect", pid)) +
@@ -80,7 +98,7 @@ std::string VoiceEffectArguments(std::string_view sinkName, std::string_view mas
 }
 
 std::string EchoArguments(std::string_view sinkName, std::string_view master, int pid) {
-    return "sink_name=" + std::string(sinkName) + " master=" + std::string(master) +
+    return "sink_name=" + std::string(sinkName) + " sink_master=" + std::string(master) +
            " channels=1 plugin=tape_delay_1211 label=tapeDelay"
            " control=8,0,1,-10,2,-20,0,-90,0,-90 sink_properties=" +
            Quoted(MarkerProperties("Voice echo", pid)) +

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace halvorn::audio::conf {
 
@@ -25,9 +26,16 @@ std::string MarkerProperties(std::string_view description, int pid);
 std::optional<int> MarkedPid(std::string_view arguments);
 
 // The ten-band equaliser (31 Hz to 16 kHz octave centres, band values in
-// dB) in front of `master`, named `sinkName`.
-std::string EqualiserArguments(std::string_view sinkName, std::string_view master,
-                               const Bands& bands, int pid);
+// dB) in front of `master`: three filter stages in series, each with three
+// of the bands (the outer two as shelves), so that a band's gain is what its
+// centre frequency gets. In load order: the first plays into `master`, each
+// later one into the one before; programs play into the last.
+struct FilterStage {
+    std::string sink;
+    std::string arguments;
+};
+std::vector<FilterStage> EqualiserStages(std::string_view baseName, std::string_view master,
+                                         const Bands& bands, int pid);
 
 // Microphone monitoring: the source played into the sink.
 std::string MonitorArguments(std::string_view source, std::string_view sink, int pid);
