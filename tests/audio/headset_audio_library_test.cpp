@@ -86,7 +86,7 @@ protected:
     }
 
     void Load() {
-        library = audio::LoadAudioConf({std::getenv("HALVORN_AUDIO_CONF")});
+        library = audio::LoadAudioConf({HALVORN_AUDIO_CONF_PATH});
         ASSERT_NE(library, nullptr) << "the audio library did not load";
         link = std::make_unique<AudioLink>(library.get());
         ASSERT_TRUE(link->Start()) << "the virtual headset was not found";
@@ -303,7 +303,7 @@ TEST_F(HeadsetAudioLibraryTest, WithoutAServerTheSettingsAreUnavailable) {
     link.reset();
     library.reset();
     setenv("PULSE_SERVER", ("unix:" + server.Folder() + "/nobody-here").toUtf8().constData(), 1);
-    library = audio::LoadAudioConf({std::getenv("HALVORN_AUDIO_CONF")});
+    library = audio::LoadAudioConf({HALVORN_AUDIO_CONF_PATH});
     ASSERT_NE(library, nullptr);
     AudioLink none(library.get());
     EXPECT_FALSE(none.Start());
