@@ -150,7 +150,14 @@ void CVoice6533ControlUI::RemoveAllCustomEq() {
 
 void CVoice6533ControlUI::SetAvailable(bool available) {
     available_ = available;
-    if (auto* settings = controls_.Find<ui::CControlUI>(kSettings)) settings->SetEnabled(available);
+    // Every control greys, not only the area: a greyed area would still
+    // show its switches in their "on" colour.
+    if (auto* settings = controls_.Find<ui::CControlUI>(kSettings)) {
+        settings->FindControl([available](ui::CControlUI* control) {
+            control->SetEnabled(available);
+            return false;
+        });
+    }
     SetStatus(available ? "" : "headset_audio_unavailable_text");
 }
 

@@ -57,6 +57,7 @@ public:
     }
 
     QString Folder() const { return folder_.path(); }
+    qint64 Pid() const { return server_.processId(); }
     QString Socket() const { return folder_.path() + "/native"; }
 
     QProcessEnvironment Environment() const {

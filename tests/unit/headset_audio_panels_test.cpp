@@ -35,7 +35,7 @@ constexpr int kIn = 2;
 // A headset page as far as the panels need it: the two spare tab slots.
 constexpr const char* kPage =
     "<Window><VerticalLayout name=\"page\">"
-    "<HorizontalLayout name=\"headset_voice_spare\" height=\"262\"/>"
+    "<HorizontalLayout name=\"headset_voice_spare\" height=\"286\"/>"
     "<HorizontalLayout name=\"headset_magic_spare\" height=\"150\"/>"
     "</VerticalLayout></Window>";
 
@@ -44,7 +44,7 @@ protected:
     void SetUp() override {
         ui.context.SetSkinFolder(halvorn::testing::ShippedSkin());
         RegisterPanelControls(ui.context.Factory());
-        ASSERT_NE(ui.Show(kPage, {860, 412}), nullptr) << ui.builder.Error();
+        ASSERT_NE(ui.Show(kPage, {860, 436}), nullptr) << ui.builder.Error();
         profile.SetDefaultProfilePath(halvorn::testing::ShippedDefaultData() / "HD.Json");
         profile.LoadProfile(folder / "profile.Json");
         library.Set(kIn, L"GetSupportFeature", L"131072,0,0,0,0,0,0");
@@ -67,7 +67,7 @@ protected:
         ASSERT_NE(voice, nullptr);
         ASSERT_NE(magic, nullptr);
         library.writes.clear();
-        ui.manager.SetClientSize({860, 412});  // lays out what was added
+        ui.manager.SetClientSize({860, 436});  // lays out what was added
     }
     void Attach() { Attach(&library); }
 
