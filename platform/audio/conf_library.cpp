@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/fs/data_folders.h"
 #include "platform/trace/trace.h"
 
 namespace halvorn::audio {
@@ -56,8 +57,7 @@ private:
 
 }  // namespace
 
-std::vector<std::filesystem::path> AudioConfCandidates(const std::filesystem::path& executable) {
-    const std::filesystem::path folder = executable.parent_path();
+std::vector<std::filesystem::path> AudioConfCandidates(const std::filesystem::path& folder) {
     return {folder / "SDK" / kAudioConfFileName,
             folder / ".." / "lib" / "halvorn-device" / kAudioConfFileName};
 }
@@ -75,6 +75,12 @@ std::unique_ptr<IAudioConf> LoadAudioConf(const std::vector<std::filesystem::pat
         if (library->Resolve()) return library;
     }
     return nullptr;
+}
+
+std::unique_ptr<IAudioConf> LoadAudioConfBesideProgram() {
+    const std::filesystem::path folder = ExecutableFolder();
+    if (folder.empty()) return nullptr;
+    return LoadAudioConf(AudioConfCandidates(folder));
 }
 
 }  // namespace halvorn::audio

@@ -23,13 +23,15 @@ public:
                                     void** value, void** channel, int32_t operation) = 0;
 };
 
-// Where the library is looked for, in order: SDK/ beside the executable (a
-// build tree), then the installed library folder (../lib/halvorn-device).
-std::vector<std::filesystem::path> AudioConfCandidates(const std::filesystem::path& executable);
+// Where the library is looked for, in order: SDK/ in the executable's folder
+// (a build tree), then the installed library folder (../lib/halvorn-device).
+std::vector<std::filesystem::path> AudioConfCandidates(const std::filesystem::path& programFolder);
 
 // The first candidate that loads and has every function; null when none
 // does (the reason is traced). Destroying it removes what the library put
 // into the sound server and unloads it.
 std::unique_ptr<IAudioConf> LoadAudioConf(const std::vector<std::filesystem::path>& candidates);
+// LoadAudioConf of the candidates beside the running program.
+std::unique_ptr<IAudioConf> LoadAudioConfBesideProgram();
 
 }  // namespace halvorn::audio

@@ -299,6 +299,17 @@ TEST_F(HeadsetAudioLibraryTest, NothingStaysLoadedAfterUnplugEndOrCrash) {
     EXPECT_FALSE(link->Read(Endpoint::kInput, L"MuteControl"));
 }
 
+TEST_F(HeadsetAudioLibraryTest, ABrokenOrMissingLibraryFileIsPassedOver) {
+    link.reset();
+    library.reset();
+    const std::string broken = (server.Folder() + "/libbroken.so").toStdString();
+    std::ofstream(broken) << "not a library";
+    EXPECT_EQ(audio::LoadAudioConf({broken, server.Folder().toStdString() + "/none.so"}), nullptr);
+    library = audio::LoadAudioConf({broken, HALVORN_AUDIO_CONF_PATH});
+    ASSERT_NE(library, nullptr);
+    EXPECT_TRUE(AudioLink(library.get()).Start());
+}
+
 TEST_F(HeadsetAudioLibraryTest, WithoutAServerTheSettingsAreUnavailable) {
     link.reset();
     library.reset();

@@ -279,7 +279,8 @@ TEST_F(HeadsetAudioPanelsTest, ARefusedSwitchOrLevelLeavesPanelAndHeadsetAgreein
         const char* control;
     };
     for (const Case c : {Case{L"MuteControl", "6533_MicIn_option"},
-                         {L"AAMuteControl", "6533_MicMoniter_option"}}) {
+                         {L"AAMuteControl", "6533_MicMoniter_option"},
+                         {L"Enable_MAGICVOICE", "magic_enable_option"}}) {
         SCOPED_TRACE(c.control);
         auto& option = Control<ui::COptionUI>(c.control);
         const bool before = option.IsSelected();
