@@ -6,12 +6,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
 #include <QCoreApplication>
 #include <QProcess>
+#include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "panels/audio/audio_link.h"
@@ -25,17 +24,18 @@ using headset_audio::Endpoint;
 
 constexpr double kSeconds = 4.0;
 
-// utime + stime of `pid`, in seconds.
+// The CPU time of all of `pid`'s threads, in seconds, to the nanosecond (the
+// server's own share is far below the 10 ms ticks of /proc/<pid>/stat).
 double CpuSeconds(qint64 pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::istringstream fields(text.substr(text.rfind(')') + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14 || i == 15) ticks += std::stod(field);
+    double total = 0;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream in(task.path() / "schedstat");
+        double nanoseconds = 0;
+        if (in >> nanoseconds) total += nanoseconds / 1e9;
     }
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return total;
 }
 
 struct Rig {
