@@ -5,11 +5,14 @@
 // paplay, parec, sox) run against it through Environment(); code in the
 // test process reaches it through PULSE_SERVER, which Export sets.
 
+#include <sys/prctl.h>
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -42,6 +45,8 @@ public:
                               "module-native-protocol-unix auth-anonymous=1 socket=" + Socket()};
         for (const QString& module : modules) arguments << "-L" << module;
         server_.setProcessEnvironment(Environment());
+        // A test that dies leaves no server behind.
+        server_.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
         server_.start("pulseaudio", arguments);
         return WaitFor([this] { return Pactl({"info"}).has_value(); }, std::chrono::seconds(10));
     }
