@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "panels/audio/magic_control_ui.h"
+#include "panels/audio/voice6533_control_ui.h"
 #include "panels/device_profile_ui.h"
 #include "panels/keyset/key_set_control_ui.h"
 #include "panels/light/light_control_ui.h"
@@ -18,6 +20,8 @@ void RegisterPanelControls(ui::ControlFactory& factory) {
     factory.Register("CMacroControlUI", [] { return std::make_unique<CMacroControlUI>(); });
     factory.Register("CKeySetControlUI", [] { return std::make_unique<CKeySetControlUI>(); });
     factory.Register("CShootControlUI", [] { return std::make_unique<CShootControlUI>(); });
+    factory.Register("CVoice6533ControlUI", [] { return std::make_unique<CVoice6533ControlUI>(); });
+    factory.Register("CMagicControlUI", [] { return std::make_unique<CMagicControlUI>(); });
 }
 
 }  // namespace halvorn

@@ -73,6 +73,15 @@ void CZo6533Profiledata::SetCustomEqValues(int number, std::span<const int32_t> 
     WriteBands("CustomEQHzValueInfo", number, values);
 }
 
+void CZo6533Profiledata::RemoveCustomEqValues(int number) {
+    Json::Value& list = AsObject(MutableRoot())["CustomEQHzValueInfo"];
+    if (!list.isArray() || number < 0 || static_cast<Json::ArrayIndex>(number) >= list.size()) {
+        return;
+    }
+    Json::Value removed;
+    list.removeIndex(static_cast<Json::ArrayIndex>(number), &removed);
+}
+
 std::vector<std::string> CZo6533Profiledata::GetCustomEqNames() {
     std::vector<std::string> names;
     const Json::Value& list = MemberOf(Root(), "CustomEQNameInfo");

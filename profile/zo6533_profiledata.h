@@ -34,6 +34,9 @@ public:
     // number outside 0..1023 reads ten zeros and writes nothing.
     std::vector<int32_t> GetCustomEqValues(int number);
     void SetCustomEqValues(int number, std::span<const int32_t> values);
+    // Removes custom equaliser `number`'s bands; the later ones move down
+    // one place with their names.
+    void RemoveCustomEqValues(int number);
 
     // "CustomEQNameInfo": one {"Name"} per custom equaliser, UTF-8.
     std::vector<std::string> GetCustomEqNames();

@@ -25,6 +25,7 @@
 #include "profile/music_styles.h"
 #include "tests/dbus/dbus_support.h"
 #include "tests/support/keyboard_page.h"
+#include "tests/support/sound_server.h"
 #include "tools/audio_record/level_analyser.h"
 
 namespace halvorn {
@@ -38,13 +39,6 @@ using ipc::dbus_test::Received;
 using ipc::dbus_test::Recorder;
 
 constexpr const char* kSink = "halvorn_test";
-
-std::string Missing() {
-    for (const char* tool : {"pulseaudio", "paplay", "sox"}) {
-        if (QStandardPaths::findExecutable(tool).isEmpty()) return tool;
-    }
-    return {};
-}
 
 LevelFrame FrameOf(const Received& r) {
     LevelFrame frame{};
@@ -60,7 +54,7 @@ class CompanionTest : public testing::KeyboardPageTest {
 protected:
     void SetUp() override {
         ipc::dbus_test::App();
-        if (const std::string tool = Missing(); !tool.empty()) {
+        if (const std::string tool = testing::SoundServer::Missing(); !tool.empty()) {
             GTEST_SKIP() << tool << " is not installed: the audio tier needs pulseaudio, paplay "
                          << "(pulseaudio-utils) and sox";
         }
@@ -68,19 +62,10 @@ protected:
             GTEST_SKIP() << "no private bus: run under dbus-run-session (ctest does)";
         }
         KeyboardPageTest::SetUp();
-        ASSERT_TRUE(folder_.isValid());
-        socket_ = folder_.path() + "/native";
-        server_.emplace(
-            "pulseaudio",
-            QStringList{"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                        "--system=false", "--log-target=stderr", "-L",
-                        QString("module-null-sink sink_name=%1 rate=48000").arg(kSink), "-L",
-                        "module-native-protocol-unix auth-anonymous=1 socket=" + socket_, "-L",
-                        "module-suspend-on-idle timeout=1"},
-            Environment());
-        ASSERT_TRUE(WaitFor([this] { return Pactl({"info"}); }, 10s))
+        ASSERT_TRUE(sound_.Start({QString("module-null-sink sink_name=%1 rate=48000").arg(kSink),
+                                  "module-suspend-on-idle timeout=1"}))
             << "the sound server did not start";
-        ASSERT_TRUE(Pactl({"set-default-sink", kSink}));
+        ASSERT_TRUE(sound_.Pactl({"set-default-sink", kSink}));
         loop_ = std::make_unique<loop::QtMessageLoop>();
         recorder_ = std::make_unique<Recorder>(*loop_);
         ipc::Instance instance = ipc::AcquireInstance();
@@ -95,43 +80,12 @@ protected:
         endpoint_.reset();
         recorder_.reset();
         loop_.reset();
-        server_.reset();
     }
 
-    QProcessEnvironment Environment() const {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("PULSE_SERVER", "unix:" + socket_);
-        environment.insert("PULSE_RUNTIME_PATH", folder_.path());
-        environment.insert("HOME", folder_.path());
-        return environment;
-    }
+    QProcessEnvironment Environment() const { return sound_.Environment(); }
 
-    bool Pactl(const QStringList& arguments) const {
-        QProcess pactl;
-        pactl.setProcessEnvironment(Environment());
-        pactl.start("pactl", arguments);
-        return pactl.waitForFinished(5000) && pactl.exitStatus() == QProcess::NormalExit &&
-               pactl.exitCode() == 0;
-    }
-
-    static bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds bound) {
-        const auto end = std::chrono::steady_clock::now() + bound;
-        while (std::chrono::steady_clock::now() < end) {
-            if (condition()) return true;
-            std::this_thread::sleep_for(50ms);
-        }
-        return false;
-    }
-
-    // A sound file of `seconds` of sox `synth` arguments, 48 kHz mono.
     QString Tone(const QString& name, const QStringList& synth) const {
-        const QString path = folder_.path() + "/" + name + ".wav";
-        QProcess sox;
-        sox.start("sox",
-                  QStringList{"-n", "-r", "48000", "-c", "1", "-b", "16", path, "synth"} + synth);
-        EXPECT_TRUE(sox.waitForFinished(10000) && sox.exitCode() == 0)
-            << sox.readAllStandardError().toStdString();
-        return path;
+        return sound_.Tone(name, synth);
     }
 
     void StartCompanion() {
@@ -157,9 +111,7 @@ protected:
         return recorder_->RunUntil(std::move(condition));
     }
 
-    QTemporaryDir folder_;
-    QString socket_;
-    std::optional<Program> server_;
+    testing::SoundServer sound_;
     std::optional<Program> companion_;
     std::unique_ptr<loop::QtMessageLoop> loop_;
     std::unique_ptr<Recorder> recorder_;
@@ -249,7 +201,7 @@ TEST_F(CompanionTest, ItEndsWhenTheProgramGoesAway) {
 
 TEST_F(CompanionTest, WithoutASoundServerItSaysSoOnceAndEnds) {
     QProcessEnvironment environment = Environment();
-    environment.insert("PULSE_SERVER", "unix:" + folder_.path() + "/nobody-here");
+    environment.insert("PULSE_SERVER", "unix:" + sound_.Folder() + "/nobody-here");
     companion_.emplace(QString::fromUtf8(std::getenv("HALVORN_AUDIO_RECORD")), QStringList{},
                        environment);
     ASSERT_TRUE(RunUntil([&] { return companion_->Finished(); }));
@@ -269,7 +221,7 @@ TEST_F(CompanionTest, ItEndsWhenItsSessionBusGoesAway) {
     ASSERT_FALSE(address.isEmpty());
     ipc::EndpointOptions options;
     options.busAddress = address.toStdString();
-    options.lockDirectory = folder_.path().toStdString();
+    options.lockDirectory = sound_.Folder().toStdString();
     ipc::Instance other = ipc::AcquireInstance(options);
     ASSERT_EQ(other.role, ipc::Role::kFirst);
     ASSERT_TRUE(other.endpoint && other.endpoint->OnBus());
