@@ -48,6 +48,7 @@ constexpr const char* kUsage =
     "  halvorn-vdev [--socket PATH] battery NAME LEVEL\n"
     "  halvorn-vdev [--socket PATH] charging NAME on|off|full\n"
     "  halvorn-vdev [--socket PATH] reach NAME in|out\n"
+    "  halvorn-vdev [--socket PATH] sleep NAME | power-loss NAME\n"
     "\n"
     "identifiers prints the device file (devices.json) naming the emulators' own USB\n"
     "identifiers, for the program's configuration folder.\n"
@@ -78,7 +79,11 @@ constexpr const char* kUsage =
     "same way; click sends 0x403. battery (0-255) and charging set the power block a mouse\n"
     "or a keyboard answers to 0x1A. reach out takes the device of a receiver out of its\n"
     "reach (every request but the link query is answered unreachable, its reports are\n"
-    "lost); reach in brings it back.\n";
+    "lost); reach in brings it back.\n"
+    "sleep drops what a plugged device loses while the computer sleeps: the host's\n"
+    "light control, the streamed frame, an open exchange; its memory stays. power-loss\n"
+    "drops that and the settings blocks, which the devices keep in RAM (back to the\n"
+    "factory's); the key table, macros and recoil patterns are in flash and stay.\n";
 
 int UsageError(const std::string& message) {
     std::cerr << "halvorn-vdev: " << message << "\n" << kUsage;
@@ -360,6 +365,12 @@ int Client(const std::string& socketPath, const std::vector<std::string>& args) 
         Json::Value action(Json::objectValue);
         action["action"] = "reach";
         action["in"] = args[2] == "in";
+        return Report(hub.Act(args[1], action), "");
+    }
+    if (verb == "sleep" || verb == "power-loss") {
+        if (count != 1) return UsageError(verb + " needs a NAME");
+        Json::Value action(Json::objectValue);
+        action["action"] = verb;
         return Report(hub.Act(args[1], action), "");
     }
     if (verb == "input") {
