@@ -186,6 +186,11 @@ void CDeviceOptionUI::OnEntryTimer(int id) {
 
 void CDeviceOptionUI::OnConnectTimer() {
     KillTimer(device_timer::kConnect);
+    // A sleeping system reaches no device: the connect waits for the wake.
+    if (device_->Asleep()) {
+        SetTimer(device_timer::kConnect, kConnectDelayMs);
+        return;
+    }
     ReportProtocol& protocol = device_->CommandProtocol();
     const bool receiver = protocol.ReceiverMode();
     if (receiver && protocol.IsOpen()) {
@@ -236,6 +241,10 @@ void CDeviceOptionUI::OnPowerTimer() {
 
 void CDeviceOptionUI::OnLinkWatchTimer() {
     ReportProtocol& protocol = device_->CommandProtocol();
+    if (device_->Asleep()) {
+        SetTimer(device_timer::kReceiverLinkWatch, kLinkWatchPeriodMs);
+        return;
+    }
     if (!protocol.ReceiverMode()) {
         if (protocol.IsOpen()) Trace("2.4gcesvdfherhue  12312423");
         KillTimer(device_timer::kReceiverLinkWatch);

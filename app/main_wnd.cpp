@@ -402,14 +402,13 @@ void CMainWnd::OnPowerBroadcast(uintptr_t event) {
     if (event == kPowerSuspend) {
         suspended_ = true;
         if (devices_) {
-            for (COvantisUSBDevice* page : devices_->Pages()) page->SetLightControl(false);
+            for (COvantisUSBDevice* page : devices_->Pages()) {
+                page->SetLightControl(false);
+                page->Sleep();
+            }
         }
     } else if (event == kPowerResume && suspended_) {
         suspended_ = false;
-        if (devices_) {
-            for (COvantisUSBDevice* page : devices_->Pages())
-                page->SetLightControl(lightControlOn_);
-        }
         std::vector<std::pair<uint32_t, std::size_t>> held;
         held.swap(heldDeviceChanges_);
         for (const auto& [message, slot] : held) {
@@ -419,6 +418,13 @@ void CMainWnd::OnPowerBroadcast(uintptr_t event) {
             } else if (slot < kSupportedInterfaceCount && watcher_.Slots()[slot].occupied != 0) {
                 devices_->OnDeviceArrived(slot);  // unless it went again meanwhile
             }
+        }
+        if (!devices_) return;
+        // The devices still connected get back what they lost, then the
+        // lighting.
+        for (COvantisUSBDevice* page : devices_->Pages()) {
+            page->WakeUp();
+            page->SetLightControl(lightControlOn_);
         }
     }
 }

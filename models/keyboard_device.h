@@ -100,6 +100,7 @@ public:
     void DetachInputChannel(uint16_t kind) override;
     void StopThreads() override;
     void OnDeviceTimer(int id) override;
+    void ApplyAgainAfterWake() override;
 
     // --- The keyboard's own operations. ---------------------------------------
     // The profile the page shows (set by the profile panel).

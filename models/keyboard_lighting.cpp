@@ -146,7 +146,9 @@ void COvantisKeyboardDevice::RefreshLightFrame() {
     RepaintDots(changedDots_);
     // The next frame of a preview is computed now, for the next refresh.
     if (!HostDriven(effect)) lightThread_.Nudge();
-    if (!LightControl() || commandProtocol_.ReceiverMode() || !HostDriven(effect)) return;
+    if (!LightControl() || Asleep() || commandProtocol_.ReceiverMode() || !HostDriven(effect)) {
+        return;
+    }
     const auto frame = keyboard::BuildLightFrame(leds, lightPositions_, deviceInfo_[5]);
     if (frame.empty()) return;
     if (commandProtocol_.StreamLightData(frame) != 1) {

@@ -64,9 +64,21 @@ void COvantisKeyboardDevice::Connect() {
     }
     ShowBoardLayout();
     LoadProfile();
-    ReadSettings();
+    // Back without what it held when last seen: the page's settings go back
+    // rather than the keyboard's factory ones into the profile.
+    if (SettingsLost()) {
+        WriteSettings(0, 0, 1, screenWidth_, screenHeight_);
+    } else {
+        ReadSettings();
+    }
     RefreshPage();
     StartLightThread();
+}
+
+void COvantisKeyboardDevice::ApplyAgainAfterWake() {
+    if (SettingsLost()) WriteSettings(0, 0, 1, screenWidth_, screenHeight_);
+    // The keyboard shows the streamed effect from its first frame again.
+    RestartEffect();
 }
 
 void COvantisKeyboardDevice::HandleSyncRequest() {
@@ -106,6 +118,8 @@ void COvantisKeyboardDevice::ReadSettings() {
     profile_.SetSystemStages(system_);
     profile_.SetLightInfo(read.light);
     held_ = HeldSettings{read.light, system_};
+    // Byte 0 is the active profile, which the keyboard may change itself.
+    NoteHeldSettings(static_cast<uint16_t>(base + 1), std::span(transfer).subspan(1));
     SaveProfile();
 }
 
@@ -123,8 +137,11 @@ int COvantisKeyboardDevice::WriteSettings(int profile, int activeValue, int flag
             transfer, static_cast<uint16_t>(keyboard::kProfileBlockSize * profile)));
     }
     const int result = exchange.Finish();
-    if (result == kResultOk)
+    if (result == kResultOk) {
         held_ = HeldSettings{profile_.GetLightInfo(), profile_.GetSystemStages()};
+        NoteHeldSettings(static_cast<uint16_t>(keyboard::kProfileBlockSize * profile + 1),
+                         std::span(transfer).subspan(1));
+    }
     return result;
 }
 

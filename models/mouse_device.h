@@ -78,6 +78,7 @@ public:
     bool AttachInputChannel(const std::string& path, uint16_t kind) override;
     void DetachInputChannel(uint16_t kind) override;
     void StopThreads() override;
+    void ApplyAgainAfterWake() override;
 
     // --- The mouse's own operations. ------------------------------------------
     void SetProfileUuid(std::string uuid) override { profileUuid_ = std::move(uuid); }
@@ -159,6 +160,7 @@ private:
     // kResultOk when the mouse can be reached now: always on the cable;
     // through the receiver when the link query answers yes, else -101.
     int Reach();
+    void NoteHeldBlock(int profile, const mouse::SettingsBlock& block);
     bool MacroDeviceReachable() override;
     // mouse_listeners.cpp
     void HandleEvent(uint32_t value, int which);

@@ -36,6 +36,13 @@ uint16_t BlockOffset(int profile) {
 
 }  // namespace
 
+// The written part of a profile's block but byte 0, the active profile,
+// which the mouse changes itself.
+void COvantisMouseDevice::NoteHeldBlock(int profile, const mouse::SettingsBlock& block) {
+    NoteHeldSettings(static_cast<uint16_t>(BlockOffset(profile) + 1),
+                     std::span(block).subspan(1, mouse::kSettingsWriteSize - 1));
+}
+
 int COvantisMouseDevice::Reach() {
     return commandProtocol_.QueryReceiverLink() ? kResultOk : kResultUnreachable;
 }
@@ -68,8 +75,17 @@ void COvantisMouseDevice::Connect() {
     buttonPositions_ = mouse::BuildButtonPositionMap(deviceKeyTable_, deviceInfo_[5]);
     ShowDpiRanges();
     LoadProfile();
+    // Back without what it held when last seen (its power, a reset while
+    // away): the page's settings go back.
+    if (SettingsLost()) WriteSettings(0, 0, 1, screenWidth_, screenHeight_);
     RefreshPage();
     StartLightThread();
+}
+
+void COvantisMouseDevice::ApplyAgainAfterWake() {
+    if (Reach() != kResultOk) return;
+    if (SettingsLost()) WriteSettings(0, 0, 1, screenWidth_, screenHeight_);
+    RestartEffect();
 }
 
 void COvantisMouseDevice::HandleSyncRequest() {
@@ -101,6 +117,7 @@ void COvantisMouseDevice::ReadSettings() {
     }
     profile_.SetLightInfo(read.light);
     heldLight_ = read.light;
+    NoteHeldBlock(active, block);
     SaveProfile();
 }
 
@@ -142,7 +159,10 @@ int COvantisMouseDevice::WriteSettings(int profile, int activeValue, int flag, i
     if ((result = Reach()) != kResultOk) return result;
     const int ended = commandProtocol_.EndConfig();
     result = written != kResultOk ? written : ended;
-    if (result == kResultOk) heldLight_ = source.light;
+    if (result == kResultOk) {
+        heldLight_ = source.light;
+        NoteHeldBlock(profile, block);
+    }
     return result;
 }
 

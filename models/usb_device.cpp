@@ -191,7 +191,7 @@ void COvantisUSBDevice::RepaintDots(std::span<CDeviceKeyButtonUI* const> changed
 }
 
 void COvantisUSBDevice::RefreshLightFrame() {
-    if (!LightControl()) return;
+    if (!LightControl() || Asleep()) return;
     const auto leds = LedSnapshot();
     std::array<uint8_t, kFrameBytes> frame{};
     for (std::size_t i = 0; i < leds.size(); ++i) {
@@ -413,7 +413,8 @@ void COvantisUSBDevice::SetLightCount(int count) {
 }
 
 void COvantisUSBDevice::ReadAndShowPower() {
-    if (!commandProtocol_.IsOpen() || PowerPollPaused() || !commandProtocol_.QueryReceiverLink()) {
+    if (!commandProtocol_.IsOpen() || PowerPollPaused() || Asleep() ||
+        !commandProtocol_.QueryReceiverLink()) {
         return;
     }
     std::array<uint8_t, kPowerBlockSize> block{};
@@ -455,7 +456,8 @@ void COvantisUSBDevice::SetIdentity(const InterfaceSlot& slot) {
 
 void COvantisUSBDevice::SetLightControl(bool on) {
     lightControl_.store(on ? 1 : 0);
-    if (on && kind_ == device_kind::kKeyboard && commandProtocol_.IsOpen()) {
+    // A sleeping keyboard is given the lighting when it wakes.
+    if (on && kind_ == device_kind::kKeyboard && commandProtocol_.IsOpen() && !Asleep()) {
         commandProtocol_.TakeLightControl();
     }
 }
@@ -517,7 +519,7 @@ void COvantisUSBDevice::OnDeviceTimer(int id) {
             HandleSyncRequest();
             break;
         case device_timer::kPowerStatus:
-            if (!PowerPollPaused()) ReadPowerStatus();
+            if (!PowerPollPaused() && !Asleep()) ReadPowerStatus();
             break;
         default:
             break;

@@ -258,6 +258,19 @@ public:
     // Stops every thread of the device (teardown; the page stays usable).
     virtual void StopThreads() {}
 
+    // The system sleeps from Sleep to WakeUp: nothing is streamed, polled or
+    // written meanwhile. UI thread.
+    void Sleep();
+    // Back from sleep: a connected device is given back what it lost
+    // (ApplyAgainAfterWake). UI thread.
+    void WakeUp();
+    bool Asleep() const { return asleep_.load() != 0; }
+    // A connected device after the system woke: it may have lost what it
+    // keeps only while powered (its settings, the host's light control, the
+    // streamed frame). Each kind reads the device and writes back what it
+    // lost, and gives back whatever else it keeps only while powered.
+    virtual void ApplyAgainAfterWake() {}
+
     ReportProtocol& CommandProtocol() { return commandProtocol_; }
     ReportProtocol& EventProtocol() { return eventProtocol_; }
     // The firmware version of the cable channel; 0 while closed.
@@ -310,6 +323,14 @@ protected:
     // The macros numbered `macros` from the device's macro list as one block;
     // what WriteMacros answers. The device info must be read before.
     int WriteMacroBlock(std::span<const int> macros);
+    // What the device holds at `offset` of its settings memory, as the page
+    // last read or wrote it. A device that later reads back otherwise lost
+    // its settings (its power, a reset while away) rather than changed them
+    // itself, which it tells with a sync request.
+    void NoteHeldSettings(uint16_t offset, std::span<const uint8_t> bytes);
+    // Reads the noted bytes again; true when they differ. False when nothing
+    // is noted or the read fails.
+    bool SettingsLost();
     // Whether a block may be sent now (the mouse asks its receiver too).
     virtual bool MacroDeviceReachable() { return commandProtocol_.IsOpen(); }
     // Beyond this many changed dots in one refresh, the rectangle around
@@ -396,6 +417,12 @@ protected:
     std::atomic<int> lightControl_{1};
     std::atomic<int> windowActive_{1};
     std::atomic<int> powerPollPaused_{0};
+    std::atomic<int> asleep_{0};
+    struct HeldMemory {
+        uint16_t offset = 0;
+        std::vector<uint8_t> bytes;
+    };
+    std::optional<HeldMemory> heldMemory_;
     bool hasBattery_ = false;
     std::array<uint8_t, 6> powerStatus_{};
 

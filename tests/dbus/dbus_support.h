@@ -87,9 +87,10 @@ public:
     }
 
     // True when the condition came true, false when the bound passed first.
-    bool RunUntil(std::function<bool()> condition) {
+    bool RunUntil(std::function<bool()> condition,
+                  std::chrono::milliseconds bound = std::chrono::milliseconds(kBound)) {
         until_ = std::move(condition);
-        loop_.SetTimer(id, kSafetyTimer, kBound);
+        loop_.SetTimer(id, kSafetyTimer, bound);
         loop_.SetTimer(id, kPollTimer, 5ms);
         const int code = loop_.Run();
         loop_.KillTimer(id, kPollTimer);

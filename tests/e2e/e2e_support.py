@@ -492,6 +492,21 @@ def pick(program, window, combo, index):
     time.sleep(0.3)
 
 
+def pick_from_end(program, window, combo, from_end):
+    """Picks the item from_end places before the end of a combo's list (1 the
+    last): the list is scrolled to its end first, for a list longer than its
+    drop box."""
+    x, y, width, height = open_list(program, window, *combo)
+    run("xdotool", "mousemove", str(x + width // 3), str(y + height // 2))
+    for _ in range(6):
+        run("xdotool", "click", "5")
+        time.sleep(0.05)
+    time.sleep(0.3)
+    run("xdotool", "mousemove", str(x + width // 3),
+        str(y + height - from_end * kListItemHeight + kListItemHeight // 2 - 1), "click", "1")
+    time.sleep(0.3)
+
+
 class Pictures:
     """The window's entry band and notice, seen against the picture taken
     with no device: an entry draws into the empty band, and the notice shows

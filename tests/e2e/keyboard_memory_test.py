@@ -2,7 +2,8 @@
 """The keyboard's memory as the program meets it: an effect picked on the
 lighting page stays in the keyboard, the profile file and the page across an
 unplug and a replug; a factory reset of the keyboard reaches the page and the
-profile file. Against the virtual keyboard of the emulator process.
+profile file, but one made while it was unplugged does not. Against the
+virtual keyboard of the emulator process.
 
 Run inside scripts/e2e-session with HALVORN_DEVICE_BIN and HALVORN_VDEV_BIN
 set; the argument names the case.
@@ -111,7 +112,9 @@ def factory_reset_reaches_the_page(emulator, start):
     page.agree(page.factory_effect, page.factory_item, page.factory_face,
                "after the reset")
 
-    # Picked again and reset while unplugged: the same once it is back.
+    # Picked again and reset while unplugged: no request tells of that reset,
+    # and the keyboard comes back without what it held; the page's effect
+    # goes back into it rather than its factory one into the profile.
     code, item, face = page.pick_effect(3)
     emulator.unplug(page.name)
     page.pictures.wait_entry(False)
@@ -119,8 +122,7 @@ def factory_reset_reaches_the_page(emulator, start):
     emulator.command("plug", "keyboard", page.name)
     page.pictures.wait_entry(True)
     time.sleep(1.0)
-    page.agree(page.factory_effect, page.factory_item, page.factory_face,
-               "after a reset and a replug")
+    page.agree(code, item, face, "after a reset while away and a replug")
 
 
 e2e.main({

@@ -151,22 +151,6 @@ def button_reassigned_lands_in_the_key_table(emulator, start):
                == (0x20, 0x00, kUsageB), kDeviceTimeout)
 
 
-def pick_from_end(program, window, combo, from_end):
-    """Picks the item from_end places before the end of a combo's list (1 the
-    last): the list is scrolled to its end first, as the mouse's function
-    list is longer than its drop box."""
-    x, y, width, height = e2e.open_list(program, window, *combo)
-    e2e.run("xdotool", "mousemove", str(x + width // 3), str(y + height // 2))
-    for _ in range(6):
-        e2e.run("xdotool", "click", "5")
-        time.sleep(0.05)
-    time.sleep(0.3)
-    e2e.run("xdotool", "mousemove", str(x + width // 3),
-            str(y + height - from_end * e2e.kListItemHeight + e2e.kListItemHeight // 2 - 1),
-            "click", "1")
-    time.sleep(0.3)
-
-
 def macro_on_a_button_lands_in_the_macro_block(emulator, start):
     """A macro recorded on the mouse's page, put on its right button and
     downloaded: the button's entry names macro slot 0 and the mouse's macro
@@ -194,7 +178,7 @@ def macro_on_a_button_lands_in_the_macro_block(emulator, start):
     time.sleep(0.3)
     e2e.click(window, kPicture[0] + kRightButton[0], kPicture[1] + kRightButton[1])
     time.sleep(0.3)
-    pick_from_end(program, window, e2e.kKeyFunctionCombo, kMacroItemFromEnd)
+    e2e.pick_from_end(program, window, e2e.kKeyFunctionCombo, kMacroItemFromEnd)
     e2e.pick(program, window, e2e.kKeyMacroCombo, 0)
     e2e.pick(program, window, e2e.kKeyMacroPlayCombo, 0)
     e2e.click(window, *e2e.kKeyDownload)

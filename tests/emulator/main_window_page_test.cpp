@@ -585,8 +585,9 @@ TEST_F(MainWindowPageTest, AReplugShowsTheEffectTheKeyboardKept) {
     EXPECT_EQ(SavedLight()["SelectItem"].asInt(), 6);
 }
 
-// After a factory reset the keyboard's settings are what it shows, so the page
-// and the profile take them, as for any change made on the keyboard itself;
+// After a factory reset the keyboard asks for a re-read: its settings are what
+// it shows, so the page and the profile take them, as for any change made on
+// the keyboard itself;
 // the key assignments it cannot report stay in the profile and go back down
 // with the next download.
 TEST_F(MainWindowPageTest, AfterAFactoryResetThePageFollowsTheKeyboardAndKeepsTheKeys) {
@@ -621,18 +622,22 @@ TEST_F(MainWindowPageTest, AfterAFactoryResetThePageFollowsTheKeyboardAndKeepsTh
     EXPECT_EQ(modes.GetCurSel(), factoryEffect);
     EXPECT_EQ(SavedLight()["SelectItem"].asInt(), factoryEffect);
 
-    // Reset while unplugged: the same once it is back.
+    // Reset while unplugged, which no request tells: the keyboard comes back
+    // without what the page last saw in it, and gets the page's settings
+    // back; its factory ones never reach the profile.
     ASSERT_TRUE(ui::testing::PickComboItem(modes, picked));
     loop.RunPending();
     ASSERT_EQ(SavedLight()["SelectItem"].asInt(), picked);
     ASSERT_TRUE(bus.Unplug("keyboard"));
     ASSERT_TRUE(PumpUntil([&] { return window->Devices()->CurrentDevice() == nullptr; }));
     ASSERT_TRUE(bus.Reset("keyboard"));
+    ASSERT_NE(EffectInKeyboard(), picked);
     ASSERT_EQ(bus.Replug("keyboard"), keyboard);
-    ASSERT_TRUE(PumpUntilSettingsReread());
-    EXPECT_EQ(page->GetLightInfo().selectItem, factoryEffect);
-    EXPECT_EQ(modes.GetCurSel(), factoryEffect);
-    EXPECT_EQ(SavedLight()["SelectItem"].asInt(), factoryEffect);
+    ASSERT_TRUE(PumpUntil([&] { return EffectInKeyboard() == picked; }))
+        << "the keyboard did not get the page's effect back";
+    EXPECT_EQ(page->GetLightInfo().selectItem, picked);
+    EXPECT_EQ(modes.GetCurSel(), picked);
+    EXPECT_EQ(SavedLight()["SelectItem"].asInt(), picked);
 
     // The key assignment is not lost: the page and the profile keep it, and a
     // download gives it back to the keyboard.

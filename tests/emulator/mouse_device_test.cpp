@@ -184,6 +184,49 @@ TEST_F(MousePageTest, OutOfReachNothingButTheLinkQueryIsSentAndTheWriteSaysUnrea
     EXPECT_TRUE(device->IsLinked());
 }
 
+// Asleep, the page sends nothing: no battery poll, no frame. Awake again, a
+// mouse that lost its settings meanwhile gets the page's back; one that kept
+// them is only asked.
+TEST_F(MousePageTest, AsleepNothingIsSentAndAwakeLostSettingsGoBack) {
+    OpenReceiver();
+    device->SetBatteryFlag(true);
+    device->SetScreenSize(800, 600);
+    device->Connect();
+    LightModeRecord record = device->GetLightInfo();
+    record.selectItem = 3;
+    device->SetLightInfo(record);
+    ASSERT_EQ(device->WriteSettings(0, 0, 1, 800, 600), 1);
+    const auto picked = mouse.ReceiverMouse([](auto& fw) { return SettingsOf(fw, 0); });
+
+    for (const char* loss : {"sleep", "power-loss"}) {
+        SCOPED_TRACE(loss);
+        device->Sleep();
+        mouse.receiver->ClearRequests();
+        device->OnDeviceTimer(device_timer::kPowerStatus);
+        device->OnDeviceTimer(device_timer::kRefreshLights);
+        EXPECT_TRUE(VirtualMouse::Requests(*mouse.receiver).empty());
+
+        Json::Value action(Json::objectValue);
+        action["action"] = loss;
+        ASSERT_TRUE(mouse.Act(*mouse.receiver, action)) << mouse.error;
+        const bool lost = std::string(loss) == "power-loss";
+        ASSERT_EQ(mouse.ReceiverMouse([](auto& fw) { return SettingsOf(fw, 0); }) != picked, lost);
+        device->WakeUp();
+        const auto requests = VirtualMouse::Requests(*mouse.receiver);
+        EXPECT_EQ(RequestsOf(requests, 0x06).empty(), !lost);
+        EXPECT_EQ(mouse.ReceiverMouse([](auto& fw) { return SettingsOf(fw, 0); }), picked);
+        EXPECT_EQ(device->GetLightInfo().selectItem, 3);
+        // Awake, the battery is polled again.
+        mouse.receiver->ClearRequests();
+        device->OnDeviceTimer(device_timer::kPowerStatus);
+        EXPECT_FALSE(RequestsOf(VirtualMouse::Requests(*mouse.receiver), 0x1A).empty());
+    }
+    // A wake without a sleep asks nothing.
+    mouse.receiver->ClearRequests();
+    device->WakeUp();
+    EXPECT_TRUE(VirtualMouse::Requests(*mouse.receiver).empty());
+}
+
 // The receiver's page fills its list while it is still hidden; once shown it
 // lists every button the mouse has.
 TEST_F(MousePageTest, AListFilledWhileThePageIsHiddenShowsOnceThePageDoes) {

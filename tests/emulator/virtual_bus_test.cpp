@@ -13,6 +13,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/hid/hex_text.h"
 #include "tools/vdev/keyboard_descriptors.h"
 #include "tools/vdev/keyboard_firmware.h"
 #include "tools/vdev/protocol_frame.h"
@@ -290,6 +291,47 @@ TEST_F(VirtualBusTest, ReplugBringsTheMemoryBackAndResetTheFactorys) {
     ASSERT_NE(bus_.Replug("kb"), nullptr);
     EXPECT_EQ(KeptMemory(*device_), factory);
     EXPECT_FALSE(bus_.Reset("nobody"));
+}
+
+// A sleep takes what the host drives (its light control, an open exchange)
+// and leaves the memory; a power loss takes the settings too, back to the
+// factory's, and leaves what is in flash. Both keep the device connected.
+TEST_F(VirtualBusTest, SleepAndPowerLossDropWhatTheDeviceKeepsOnlyWhilePowered) {
+    const Json::Value factory = KeptMemory(*device_);
+    for (const bool powerLoss : {false, true}) {
+        SCOPED_TRACE(powerLoss ? "power-loss" : "sleep");
+        Write(0x06, 26, 25, Bytes(26, 3));
+        Write(0x09, 3, 0, {0x20, 0, 0x05});
+        Write(0x1C);
+        Write(0x01);
+        ASSERT_EQ(Replies().size(), 4u);
+        const Json::Value written = KeptMemory(*device_);
+        ASSERT_TRUE(device_->Dump()["memory"]["hostLightControl"].asBool());
+
+        Json::Value action(Json::objectValue);
+        action["action"] = powerLoss ? "power-loss" : "sleep";
+        std::string error;
+        ASSERT_TRUE(device_->Act(action, error)) << error;
+
+        const Json::Value memory = device_->Dump()["memory"];
+        EXPECT_FALSE(memory["hostLightControl"].asBool());
+        EXPECT_EQ(memory["configDepth"].asInt(), 0);
+        const Json::Value kept = KeptMemory(*device_);
+        EXPECT_EQ(kept["settings"], powerLoss ? factory["settings"] : written["settings"]);
+        EXPECT_EQ(kept["keyTable"], written["keyTable"]);
+        // Still connected: the host's next request is answered.
+        Write(0x05, 1, 26);
+        auto replies = Replies();
+        ASSERT_EQ(replies.size(), 1u);
+        const auto settings = hid::ParseHexText(kept["settings"].asString());
+        ASSERT_TRUE(settings && settings->size() > 26);
+        EXPECT_EQ(replies[0][8], (*settings)[26]);
+    }
+    ASSERT_TRUE(bus_.Unplug("kb"));
+    std::string error;
+    Json::Value sleep(Json::objectValue);
+    sleep["action"] = "sleep";
+    EXPECT_FALSE(device_->Act(sleep, error));
 }
 
 TEST_F(VirtualBusTest, ResetKeepsTheBuildAndANewDeviceUnderTheNameBringsItsOwnMemory) {

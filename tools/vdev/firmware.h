@@ -55,6 +55,11 @@ public:
     // memory stays.
     virtual void PowerUp() {}
 
+    // The device lost its power (a flat battery, a hub switched off): as
+    // PowerUp, and what the build keeps only in RAM goes too. The default
+    // suits a device without such RAM.
+    virtual void LosePower() { PowerUp(); }
+
     // A factory reset: the memory becomes the factory's for this device's
     // build, and what the device reports after one goes to `sink` (sent only
     // while it is plugged). The default suits a device without memory.

@@ -171,6 +171,11 @@ void KeyboardFirmware::PowerUp() {
     macro_.PowerUp();
 }
 
+void KeyboardFirmware::LosePower() {
+    PowerUp();
+    settings_ = FactorySettings(options_.profileCount, options_.effect);
+}
+
 void KeyboardFirmware::FactoryReset(ReportSink& sink) {
     // The build (identifiers, key count, memory sizes, receiver link) stays,
     // and a reset does not charge the battery.

@@ -64,6 +64,9 @@ public:
     // Keys up, no exchange open, no frame half streamed; the memory (settings,
     // key table, key mask, macros) stays.
     void PowerUp() override;
+    // The settings blocks live in RAM: they go back to the factory's. The key
+    // table, key mask and macros are in flash and stay.
+    void LosePower() override;
     // Factory memory for the same build; while plugged, the keyboard then asks
     // the host to re-read its settings (kSyncUsage), as after a change made on
     // the keyboard itself.

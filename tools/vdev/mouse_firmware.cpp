@@ -164,6 +164,11 @@ void MouseFirmware::PowerUp() {
     shoot_.PowerUp();
 }
 
+void MouseFirmware::LosePower() {
+    PowerUp();
+    settings_ = MouseFactorySettings(options_.profileCount);
+}
+
 void MouseFirmware::FactoryReset(ReportSink& sink) {
     PowerState power = power_;  // the battery does not charge by a reset
     *this = MouseFirmware(options_);

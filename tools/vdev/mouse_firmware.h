@@ -54,6 +54,9 @@ public:
     void OnReport(int interfaceNumber, std::span<const uint8_t> report, ReportSink& sink) override;
     Json::Value DumpMemory() const override;
     void PowerUp() override;
+    // The settings blocks live in RAM: they go back to the factory's. The key
+    // table, macros and recoil patterns are in flash and stay.
+    void LosePower() override;
     // Factory memory for the same build; while plugged the mouse then asks
     // the host to re-read its settings (0x401).
     void FactoryReset(ReportSink& sink) override;

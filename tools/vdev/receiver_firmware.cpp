@@ -78,6 +78,8 @@ Json::Value ReceiverFirmware::DumpMemory() const {
 
 void ReceiverFirmware::PowerUp() { device_->PowerUp(); }
 
+void ReceiverFirmware::LosePower() { device_->LosePower(); }
+
 void ReceiverFirmware::FactoryReset(ReportSink& sink) {
     RadioSink radio(sink, inReach_);
     device_->FactoryReset(radio);

@@ -33,6 +33,7 @@ public:
     //  "unreachableAnswers": requests answered "unreachable"}.
     Json::Value DumpMemory() const override;
     void PowerUp() override;
+    void LosePower() override;
     void FactoryReset(ReportSink& sink) override;
     // {"action": "reach", "in": true | false}; any other action is the
     // device's, whose reports reach the host only while it is in reach.

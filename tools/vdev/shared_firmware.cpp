@@ -40,6 +40,10 @@ void SharedFirmware::PowerUp() {
     With([](Firmware& fw) { fw.PowerUp(); });
 }
 
+void SharedFirmware::LosePower() {
+    With([](Firmware& fw) { fw.LosePower(); });
+}
+
 void SharedFirmware::FactoryReset(ReportSink& sink) {
     With([&](Firmware& fw) { fw.FactoryReset(sink); });
 }

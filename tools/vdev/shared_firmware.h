@@ -28,6 +28,7 @@ public:
     void OnReport(int interfaceNumber, std::span<const uint8_t> report, ReportSink& sink) override;
     Json::Value DumpMemory() const override;
     void PowerUp() override;
+    void LosePower() override;
     void FactoryReset(ReportSink& sink) override;
     bool Act(const Json::Value& action, ReportSink& sink, std::string& error) override;
 

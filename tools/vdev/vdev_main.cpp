@@ -49,6 +49,7 @@ constexpr const char* kUsage =
     "  halvorn-vdev [--socket PATH] charging NAME on|off|full\n"
     "  halvorn-vdev [--socket PATH] reach NAME in|out\n"
     "  halvorn-vdev [--socket PATH] phone NAME none|iphone|samsung|other|TYPE\n"
+    "  halvorn-vdev [--socket PATH] sleep NAME | power-loss NAME\n"
     "\n"
     "identifiers prints the device file (devices.json) naming the emulators' own USB\n"
     "identifiers, for the program's configuration folder.\n"
@@ -86,7 +87,11 @@ constexpr const char* kUsage =
     "lost); reach in brings it back.\n"
     "Kind mousepad: the mouse pad, options vendorId productId version profileCount phone.\n"
     "phone lays a phone on its charger (TYPE 0-255: 0 none, 1 iphone, 2 samsung, 3 other),\n"
-    "which its power block names in byte 5; sync asks the host to re-read (0x401).\n";
+    "which its power block names in byte 5; sync asks the host to re-read (0x401).\n"
+    "sleep drops what a plugged device loses while the computer sleeps: the host's\n"
+    "light control, the streamed frame, an open exchange; its memory stays. power-loss\n"
+    "drops that and the settings blocks, which the devices keep in RAM (back to the\n"
+    "factory's); the key table, macros and recoil patterns are in flash and stay.\n";
 
 int UsageError(const std::string& message) {
     std::cerr << "halvorn-vdev: " << message << "\n" << kUsage;
@@ -380,6 +385,12 @@ int Client(const std::string& socketPath, const std::vector<std::string>& args) 
         } else {
             action["type"] = args[2];
         }
+        return Report(hub.Act(args[1], action), "");
+    }
+    if (verb == "sleep" || verb == "power-loss") {
+        if (count != 1) return UsageError(verb + " needs a NAME");
+        Json::Value action(Json::objectValue);
+        action["action"] = verb;
         return Report(hub.Act(args[1], action), "");
     }
     if (verb == "input") {

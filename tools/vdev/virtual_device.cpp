@@ -409,6 +409,15 @@ bool VirtualDevice::Act(const Json::Value& action, std::string& error,
         error = "device " + name_ + " is unplugged";
         return false;
     }
+    const Json::Value& verb = action.isObject() ? action["action"] : Json::Value::nullSingleton();
+    if (verb == "sleep") {
+        firmware_->PowerUp();
+        return true;
+    }
+    if (verb == "power-loss") {
+        firmware_->LosePower();
+        return true;
+    }
     CollectingSink sink;
     if (!firmware_->Act(action, sink, error)) return false;
     impl_->QueueInputLocked(sink.reports, sent);

@@ -69,6 +69,10 @@ public:
     // (Firmware::Act) and sends the input reports it causes, after any
     // queued before; `sent` receives them. False with `error` set when the
     // device is unplugged or the firmware refuses the action.
+    // Two actions belong to every kind and stay connected: {"action":
+    // "sleep"}, the host suspended with the device plugged (what lives only
+    // while awake goes: Firmware::PowerUp), and {"action": "power-loss"}
+    // (Firmware::LosePower).
     bool Act(const Json::Value& action, std::string& error,
              std::vector<ReceivedReport>* sent = nullptr);
 
