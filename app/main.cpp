@@ -32,6 +32,7 @@
 #include "device/device_identifiers.h"
 #include "panels/register_panels.h"
 #include "platform/audio/companion_process.h"
+#include "platform/audio/conf_library.h"
 #include "platform/desktop/desktop_settings.h"
 #include "platform/fs/data_folders.h"
 #include "platform/fs/unique_fd.h"
@@ -217,6 +218,8 @@ int Run(int argc, char** argv) {
                                             : audio::CompanionBeside(exeFolder / "halvorn-device"));
         const std::unique_ptr<desktop::IDesktopSettings> desktopSettings =
             desktop::MakeDesktopSettings();
+        // Loaded with the first headset page, kept until after the window.
+        std::unique_ptr<audio::IAudioConf> audioConf;
         CMainWnd window(context, loop, system,
                         MainWndEnvironment{
                             .backend = *devices.backend,
@@ -239,6 +242,11 @@ int Run(int argc, char** argv) {
                                         devices);
                                 },
                             .desktop = desktopSettings.get(),
+                            .audioConf =
+                                [&audioConf] {
+                                    if (!audioConf) audioConf = audio::LoadAudioConfBesideProgram();
+                                    return audioConf.get();
+                                },
                         });
         if (!window.Create(nullptr, kProgramName)) {
             std::fprintf(stderr, "halvorn-device: the main window cannot be made: %s\n",

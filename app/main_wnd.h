@@ -48,7 +48,8 @@ class IDesktopSettings;
 }
 namespace audio {
 class ICompanionProcess;
-}
+class IAudioConf;
+}  // namespace audio
 
 class CAboutWnd;
 class CColorSelectWnd;
@@ -83,6 +84,9 @@ struct MainWndEnvironment {
     UpdateCheckFactory updateCheck = {};
     // The desktop's keyboard and mouse settings; none: the user is told.
     desktop::IDesktopSettings* desktop = nullptr;
+    // The headset's audio library, loaded when the first headset page asks;
+    // it must outlive the window. None, or null from it: no sound settings.
+    std::function<audio::IAudioConf*()> audioConf = {};
 };
 
 class CMainWnd : public ui::WindowImplBase, private IPrompts {

@@ -9,7 +9,9 @@
 #include "app/main_wnd.h"
 #include "app/message_ids.h"
 #include "app/music_link.h"
+#include "models/headset_device.h"
 #include "models/keyboard_device.h"
+#include "panels/audio/attach_headset_audio.h"
 #include "panels/device_profile_ui.h"
 #include "panels/keyset/key_set_control_ui.h"
 #include "panels/light/light_control_ui.h"
@@ -128,6 +130,11 @@ void CMainWnd::WirePanels(COvantisUSBDevice& page) {
     }
     lightingSync_.SetPages(std::move(syncPages));
     WireMacroPanel(page);
+    if (auto* headset = dynamic_cast<COvantisZO6533Device*>(&page)) {
+        audio::IAudioConf* library = env_.audioConf ? env_.audioConf() : nullptr;
+        headset->JoinAudio(AttachHeadsetAudio(
+            page, headset->Profile(), library, [headset] { headset->SaveProfile(); }, this));
+    }
     page.SetRefreshHandler([this, &page] { ShowPageRecords(page); });
     if (CKeySetControlUI* keys = KeySetPanelOf(&page)) {
         keys->SetDeviceKind(page.Kind());

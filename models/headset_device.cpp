@@ -66,6 +66,7 @@ int COvantisZO6533Device::ApplyProfile() {
     SetCustomLights(lighting::CustomLightEntries(profile_.GetCustomLightEffects()));
     SetPerLightRecords(profile_.GetLightList(), NowMs());
     lightThread_.Nudge();
+    if (audio_) audio_->ApplyProfile();
     return 1;
 }
 
@@ -87,7 +88,17 @@ void COvantisZO6533Device::LoadDefaultProfile() {
 
 void COvantisZO6533Device::RefreshPage() {
     LoadDefaults();
-    PageRefreshed();  // the lighting panel and the audio panels
+    if (audio_) audio_->Refresh();
+    PageRefreshed();  // the lighting panel
+}
+
+void COvantisZO6533Device::JoinAudio(std::unique_ptr<IHeadsetAudioSide> audio) {
+    audio_ = std::move(audio);
+    ConnectAudio();
+}
+
+void COvantisZO6533Device::ConnectAudio() {
+    if (audio_) audio_->OnConnect();
 }
 
 void COvantisZO6533Device::LoadDefaults() {

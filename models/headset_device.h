@@ -10,11 +10,13 @@
 // thread and the frames, headset_listener.cpp the event listener.
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "models/headset_audio_side.h"
 #include "models/headset_images.h"
 #include "models/lighting/headset_effects.h"
 #include "models/usb_device.h"
@@ -85,11 +87,13 @@ public:
     bool ListenerRunning() const { return listener_.Running(); }
     // Output reports sent so far (each frame sends twelve).
     uint64_t ReportsSent() const { return reportsSent_.load(); }
+    // The sound settings join the page (null: none); they are connected at
+    // once and follow every later connection, profile and refresh.
+    void JoinAudio(std::unique_ptr<IHeadsetAudioSide> audio);
 
 protected:
-    // Where the audio side joins: called once the page is built. The
-    // headset's lighting and command channel work on without it.
-    virtual void ConnectAudio() {}
+    // The audio side's connect step, where the page initialises.
+    void ConnectAudio();
 
 private:
     // headset_transfers.cpp
@@ -106,6 +110,8 @@ private:
     void SendFrame(const std::vector<lighting::LedEntry>& leds);
 
     CZo6533Profiledata profile_;
+    // After the profile: it holds the profile and goes first.
+    std::unique_ptr<IHeadsetAudioSide> audio_;
     std::string profileUuid_;
     std::vector<EffectListEntry> effectList_;
     std::vector<std::string> macroNames_;

@@ -22,6 +22,9 @@ uint16_t ReadOffset(int profile) {
 
 void COvantisZO6533Device::Connect() {
     if (!commandProtocol_.IsOpen()) return;
+    // The sound device comes back with the headset: found again before the
+    // profile's sound settings go to it.
+    ConnectAudio();
     LoadProfile();
     RefreshPage();
     BindListener();

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "models/headset_audio_side.h"
 #include "panels/audio/audio_link.h"
 #include "panels/audio/audio_values.h"
 #include "panels/prompts.h"
@@ -30,7 +31,7 @@ namespace halvorn {
 class CVoice6533ControlUI;
 class CMagicControlUI;
 
-class CHeadsetAudio {
+class CHeadsetAudio final : public IHeadsetAudioSide {
 public:
     using Save = std::function<void()>;
 
@@ -47,14 +48,14 @@ public:
     void Start();
     // The connect step: the profile, the headset's values again (it may
     // have come back), the panels.
-    void OnConnect();
+    void OnConnect() override;
     // The profile's audio part into the held values (nothing to the headset).
     void LoadProfile();
     // The held values onto the panels.
-    void Refresh();
+    void Refresh() override;
     // Another profile chosen: its equaliser, microphone and monitoring go to
     // the headset, then to the panels.
-    void ApplyProfile();
+    void ApplyProfile() override;
     // The microphone, monitoring and voice effect as the headset has them.
     void ReadAudioState();
 
