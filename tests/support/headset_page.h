@@ -50,7 +50,8 @@ protected:
             "<Window size=\"1200,600\"><VerticalLayout><OvantisZO6533Device name=\"hd_page\">" +
             HeadsetPictureXml() +
             "<TabLayout name=\"device_function_switch\"><Control name=\"light\"/>"
-            "<Control name=\"headset_voice_spare\"/><Control name=\"headset_magic_spare\"/>"
+            "<VerticalLayout name=\"headset_voice_spare\"/>"
+            "<VerticalLayout name=\"headset_magic_spare\"/>"
             "</TabLayout></OvantisZO6533Device></VerticalLayout></Window>";
         ASSERT_NE(ui.Show(xml), nullptr) << ui.builder.Error();
         device = ui.Find<COvantisZO6533Device>("hd_page");
