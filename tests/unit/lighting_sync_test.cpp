@@ -125,6 +125,8 @@ TEST_F(LightingSyncTest, AHeadsetFollowsASharingMouse) {
     sync.Start();
     const lighting::LedEntry red{.red = 1, .green = 2, .blue = 3, .brightness = 255};
     EXPECT_TRUE(Eventually([&] { return Shows(headset, red); }));
+}
+
 // Every kind takes its part: a mouse (on either connection) or a headset
 // shares, the keyboards and the mouse pad follow; when the source leaves,
 // each follower has its own effect back.
