@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,9 @@ public:
     const std::vector<EffectListEntry>& EffectList() const override { return effectList_; }
     const std::vector<std::string>& MacroNames() const override { return macroNames_; }
     void StopThreads() override;
+    // The settings go back if the headset lost them, the sound settings go
+    // to it again and the light stream starts over.
+    void ApplyAgainAfterWake() override;
 
     // --- The headset's own operations. -----------------------------------------
     CZo6533Profiledata& Profile() { return profile_; }
@@ -98,6 +102,9 @@ protected:
 private:
     // headset_transfers.cpp
     std::optional<headset::SettingsBlock> ReadDeviceBlock(int& result);
+    // `block` (at least 21 bytes, as the headset stores it) is what profile
+    // `profile` holds now.
+    void NoteHeldBlock(int profile, std::span<const uint8_t> block);
     // headset_listener.cpp
     // The table gives the headset no input collection of its own: the
     // listener reads the command interface, and only when its descriptor

@@ -94,7 +94,8 @@ void COvantisZO6533Device::RefreshLightFrame() {
 }
 
 void COvantisZO6533Device::SendFrame(const std::vector<lighting::LedEntry>& leds) {
-    if (!commandProtocol_.IsOpen()) return;
+    // Asleep, nothing is streamed: the frames start again on waking.
+    if (!commandProtocol_.IsOpen() || Asleep()) return;
     const headset::LightFrame frame = headset::BuildLightFrame(leds);
     std::lock_guard lock(commandProtocol_.TransferLock());
     HidChannel& channel = commandProtocol_.WiredChannel();

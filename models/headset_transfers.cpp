@@ -20,15 +20,32 @@ uint16_t ReadOffset(int profile) {
 
 }  // namespace
 
+// Noted where it is read from, without byte 0, the active profile, which the
+// headset changes itself.
+void COvantisZO6533Device::NoteHeldBlock(int profile, std::span<const uint8_t> block) {
+    NoteHeldSettings(static_cast<uint16_t>(ReadOffset(profile) + 1),
+                     block.subspan(1, headset::kBlockSize - 1));
+}
+
 void COvantisZO6533Device::Connect() {
     if (!commandProtocol_.IsOpen()) return;
     // The sound device comes back with the headset: found again before the
     // profile's sound settings go to it.
     ConnectAudio();
     LoadProfile();
+    // Back without what it held when last seen (its power, a reset while
+    // away): the page's settings go back.
+    if (SettingsLost()) WriteSettings(0, 0, 1, 0, 0);
     RefreshPage();
     BindListener();
     StartLightThread();
+}
+
+void COvantisZO6533Device::ApplyAgainAfterWake() {
+    if (SettingsLost()) WriteSettings(0, 0, 1, 0, 0);
+    // The sound device may have lost its settings with the headset.
+    if (audio_) audio_->ApplyProfile();
+    RestartEffect();
 }
 
 void COvantisZO6533Device::HandleSyncRequest() {
@@ -55,6 +72,7 @@ std::optional<headset::SettingsBlock> COvantisZO6533Device::ReadDeviceBlock(int&
     std::array<uint8_t, headset::kBlockReadSize> read{};
     result = commandProtocol_.ReadMemory(read, ReadOffset(active));
     if (result != kResultOk) return std::nullopt;
+    NoteHeldBlock(active, read);
     return headset::ParseSettingsBlock(read, active, effectList_, LightRecord().selectItem);
 }
 
@@ -101,7 +119,9 @@ int COvantisZO6533Device::WriteSettings(int profile, int activeValue, int flag, 
     ConfigExchange exchange(commandProtocol_);
     if (!exchange.Failed())
         exchange.Note(commandProtocol_.WriteMemory(block, BlockOffset(profile)));
-    return exchange.Finish();
+    const int result = exchange.Finish();
+    if (result == kResultOk) NoteHeldBlock(profile, block);
+    return result;
 }
 
 void COvantisZO6533Device::TakeBackRefusedSettings() {

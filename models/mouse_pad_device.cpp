@@ -149,8 +149,23 @@ void COvantisMousePadDevice::Connect() {
         }
     }
     LoadProfile();
+    // Back without what it held when last seen (its power, a reset while
+    // away): the page's settings go back.
+    if (SettingsLost()) WriteSettings(0, 0, 1, 0, 0);
     RefreshPage();
     StartLightThread();
+}
+
+void COvantisMousePadDevice::ApplyAgainAfterWake() {
+    if (SettingsLost()) WriteSettings(0, 0, 1, 0, 0);
+    RestartEffect();
+}
+
+// Noted where it is read from, without byte 0, the active profile, which the
+// pad changes itself.
+void COvantisMousePadDevice::NoteHeldBlock(int profile, std::span<const uint8_t> block) {
+    NoteHeldSettings(static_cast<uint16_t>(light_block::ReadOffset(profile) + 1),
+                     block.subspan(1, light_block::kBlockSize - 1));
 }
 
 void COvantisMousePadDevice::HandleSyncRequest() {
@@ -173,6 +188,7 @@ void COvantisMousePadDevice::ReadSettings() {
     std::array<uint8_t, light_block::kReadSize> raw{};
     // A failed read keeps what the object holds rather than taking zeros.
     if (commandProtocol_.ReadMemory(raw, light_block::ReadOffset(active)) != kResultOk) return;
+    NoteHeldBlock(active, raw);
     const LightModeRecord before = LightRecord();
     const light_block::Read read = light_block::ParseRead(raw, active, effectList_, before);
     held_ = read.held;
@@ -193,7 +209,9 @@ int COvantisMousePadDevice::WriteSettings(int profile, int activeValue, int flag
     if (!exchange.Failed()) {
         exchange.Note(commandProtocol_.WriteMemory(transfer, light_block::WriteOffset(profile)));
     }
-    return exchange.Finish();
+    const int result = exchange.Finish();
+    if (result == kResultOk) NoteHeldBlock(profile, transfer);
+    return result;
 }
 
 }  // namespace halvorn

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,9 @@ public:
     bool AttachInputChannel(const std::string& path, uint16_t kind) override;
     void DetachInputChannel(uint16_t kind) override;
     void StopThreads() override;
+    // The settings go back if the pad lost them and the light stream starts
+    // over.
+    void ApplyAgainAfterWake() override;
 
     // --- The pad's own. ----------------------------------------------------------
     CBasicProfiledata& Profile() { return profile_; }
@@ -78,6 +82,9 @@ public:
 private:
     // mouse_pad_device.cpp
     void ReadSettings();
+    // `block` (at least 21 bytes, as the pad stores it) is what profile
+    // `profile` holds now.
+    void NoteHeldBlock(int profile, std::span<const uint8_t> block);
     // mouse_pad_lighting.cpp
     void LightThreadBody(std::stop_token stop);
     void HandleEvent(uint32_t value, int which);

@@ -10,6 +10,7 @@
 
 #include "controls/device_key_button.h"
 #include "tests/support/headset_page.h"
+#include "tools/vdev/headset_firmware.h"
 
 namespace halvorn {
 namespace {
@@ -262,6 +263,76 @@ TEST_F(HeadsetPageTest, AStaticColourReachesTheHeadsetThroughItsReports) {
         const auto frame = headset.Headset([](auto& fw) { return fw.Frame(); });
         return frame[0][12][1] == lighting::Scale(200, 255) && frame[1][0][0] == 0;
     }));
+    device->StopThreads();
+}
+
+// Asleep, no frame goes out. Awake after a sleep the headset keeps its
+// settings and is only asked; after a power loss its block is factory again
+// and the page's goes back. Either way the frames flow again.
+TEST_F(HeadsetPageTest, AwakeTheLostSettingsGoBackAndTheFramesFlowAgain) {
+    Open();
+    device->Connect();
+    LightModeRecord light = device->GetLightInfo();
+    light.selectItem = 3;  // static
+    light.light = 4;
+    light.multiColor = 0;
+    light.red = 0x40;
+    light.green = 0x80;
+    light.blue = 0;
+    device->SetLightInfo(light);
+    ASSERT_EQ(device->WriteSettings(0, 0, 1, 0, 0), 1);
+    const auto picked = headset.Headset([](auto& fw) { return fw.Block(0); });
+    const auto factory = vdev::HeadsetFactorySettings(1);
+    ASSERT_NE(std::vector<uint8_t>(picked.begin() + 1, picked.end()),
+              std::vector<uint8_t>(factory.begin() + 1, factory.begin() + 21));
+
+    for (const char* loss : {"sleep", "power-loss"}) {
+        SCOPED_TRACE(loss);
+        device->Sleep();
+        headset.device->ClearRequests();
+        device->RefreshLightFrame();
+        EXPECT_TRUE(headset.Received(0xFF).empty());
+
+        Json::Value action(Json::objectValue);
+        action["action"] = loss;
+        ASSERT_TRUE(headset.Act(action)) << headset.error;
+        const bool lost = std::string(loss) == "power-loss";
+        ASSERT_EQ(headset.Headset([](auto& fw) { return fw.Block(0); }) != picked, lost);
+        device->WakeUp();
+        bool wrote = false;
+        for (const auto& r : headset.Received(4)) wrote = wrote || r[3] == 0x06;
+        EXPECT_EQ(wrote, lost);
+        EXPECT_EQ(headset.Headset([](auto& fw) { return fw.Block(0); }), picked);
+        EXPECT_EQ(device->GetLightInfo().selectItem, 3);
+        EXPECT_TRUE(PumpUntil([&] {
+            device->RefreshLightFrame();
+            const auto frame = headset.Headset([](auto& fw) { return fw.Frame(); });
+            return frame[0][0][1] == lighting::Scale(0x80, 255);
+        }));
+    }
+    device->StopThreads();
+}
+
+// The sound settings go to the headset again on waking, not on a wake
+// without a sleep.
+TEST_F(HeadsetPageTest, AwakeTheSoundSideTakesTheProfileAgain) {
+    struct CountingAudio : IHeadsetAudioSide {
+        int* applied;
+        explicit CountingAudio(int* a) : applied(a) {}
+        void OnConnect() override {}
+        void ApplyProfile() override { ++*applied; }
+        void Refresh() override {}
+    };
+    int applied = 0;
+    device->JoinAudio(std::make_unique<CountingAudio>(&applied));
+    Open();
+    device->Connect();
+    const int before = applied;
+    device->WakeUp();
+    EXPECT_EQ(applied, before);
+    device->Sleep();
+    device->WakeUp();
+    EXPECT_EQ(applied, before + 1);
     device->StopThreads();
 }
 

@@ -308,6 +308,50 @@ TEST_F(MousePadPageTest, TheSharedEffectHoldsThePadsLightsUntilItsSourceGoes) {
     }));
 }
 
+// Asleep, no frame goes out. Awake after a sleep the pad keeps its settings
+// and is only asked; after a power loss its blocks are factory again and the
+// page's goes back. Either way the frames flow again.
+TEST_F(MousePadPageTest, AwakeTheLostSettingsGoBackAndTheFramesFlowAgain) {
+    Open();
+    device->Connect();
+    LightModeRecord record = device->GetLightInfo();
+    record.selectItem = 3;  // static
+    record.multiColor = 0;
+    record.light = 4;
+    record.red = 0x40;
+    record.green = 0x80;
+    record.blue = 0;
+    device->SetLightInfo(record);
+    ASSERT_EQ(device->WriteSettings(0, 0, 1, 0, 0), 1);
+    const auto picked = Pad([](auto& fw) { return fw.SettingsBlock(0); });
+    const auto factory = vdev::MousePadFactorySettings(1);
+    ASSERT_NE(std::vector<uint8_t>(picked.begin() + 1, picked.end()),
+              std::vector<uint8_t>(factory.begin() + 1, factory.begin() + 21));
+
+    for (const char* loss : {"sleep", "power-loss"}) {
+        SCOPED_TRACE(loss);
+        device->Sleep();
+        pad->ClearRequests();
+        device->RefreshLightFrame();
+        EXPECT_TRUE(Requests().empty());
+
+        Json::Value action(Json::objectValue);
+        action["action"] = loss;
+        ASSERT_TRUE(Act(action));
+        const bool lost = std::string(loss) == "power-loss";
+        ASSERT_EQ(Pad([](auto& fw) { return fw.SettingsBlock(0); }) != picked, lost);
+        device->WakeUp();
+        EXPECT_EQ(testing::RequestsOf(Requests(), 0x06).empty(), !lost);
+        EXPECT_EQ(Pad([](auto& fw) { return fw.SettingsBlock(0); }), picked);
+        EXPECT_EQ(device->GetLightInfo().selectItem, 3);
+        EXPECT_TRUE(PumpUntil([&] {
+            device->RefreshLightFrame();
+            const auto frame = Pad([](auto& fw) { return fw.Light().Frame(); });
+            return frame.size() > 1 && frame[1] == lighting::Scale(0x80, 255);
+        }));
+    }
+}
+
 TEST_F(MousePadPageTest, ThePowerBlockNamesThePhoneOnTheCharger) {
     Open();
     EXPECT_TRUE(device->ReadsPowerBlock());

@@ -157,6 +157,11 @@ void HeadsetFirmware::PowerUp() {
     frame_ = {};
 }
 
+void HeadsetFirmware::LosePower() {
+    PowerUp();
+    settings_ = HeadsetFactorySettings(options_.profileCount);
+}
+
 void HeadsetFirmware::FactoryReset(ReportSink& sink) {
     PowerState power = power_;
     *this = HeadsetFirmware(options_);

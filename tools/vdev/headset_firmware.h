@@ -61,6 +61,8 @@ public:
     void OnReport(int interfaceNumber, std::span<const uint8_t> report, ReportSink& sink) override;
     Json::Value DumpMemory() const override;
     void PowerUp() override;
+    // The settings blocks live in RAM: they go back to the factory's.
+    void LosePower() override;
     void FactoryReset(ReportSink& sink) override;
     // {"action": "sync"} (only with the event report), {"action": "profile",
     // "profile": P} (P becomes the active profile, reported to nobody),

@@ -162,6 +162,11 @@ void MousePadFirmware::PowerUp() {
     light_.PowerUp();
 }
 
+void MousePadFirmware::LosePower() {
+    PowerUp();
+    settings_ = MousePadFactorySettings(options_.profileCount);
+}
+
 void MousePadFirmware::FactoryReset(ReportSink& sink) {
     const uint8_t phone = phone_;  // the phone stays where it lies
     *this = MousePadFirmware(options_);

@@ -54,6 +54,8 @@ public:
     void OnReport(int interfaceNumber, std::span<const uint8_t> report, ReportSink& sink) override;
     Json::Value DumpMemory() const override;
     void PowerUp() override;
+    // The settings blocks live in RAM: they go back to the factory's.
+    void LosePower() override;
     void FactoryReset(ReportSink& sink) override;
     // {"action": "sync"} sends 0x401; {"action": "phone", "type": T} with T
     // 0 to 255 or one of "none", "iphone", "samsung", "other".
