@@ -471,7 +471,7 @@ TEST_F(DeviceApiTest, TheMouseIsServedTheSameWay) {
 }
 
 // The headset and the mouse pad join through the same seam: their objects
-// carry the common properties, and an effect and a brightness set through
+// carry the common properties (and the pad its phone), and an effect and a brightness set through
 // the API leave the same settings block in the device as the same values
 // picked in the page's lighting panel.
 TEST_F(DeviceApiTest, TheHeadsetAndThePadTakeLightingAsTheirPanelsDo) {
@@ -480,16 +480,19 @@ TEST_F(DeviceApiTest, TheHeadsetAndThePadTakeLightingAsTheirPanelsDo) {
         uint16_t kind;
         std::function<std::unique_ptr<vdev::Firmware>()> make;
         std::function<std::vector<uint8_t>(vdev::Firmware&)> settings;
+        QString phone;  // empty: no charger
     };
     const std::vector<Case> cases = {
         {"headset", device_kind::kHeadset, [] { return vdev::MakeHeadset(); },
          [](vdev::Firmware& fw) {
              return static_cast<vdev::HeadsetFirmware&>(fw).SettingsMemory();
-         }},
-        {"mousepad", device_kind::kMousePad, [] { return vdev::MakeMousePad(); },
+         },
+         ""},
+        {"mousepad", device_kind::kMousePad, [] { return vdev::MakeMousePad({.phone = 2}); },
          [](vdev::Firmware& fw) {
              return static_cast<vdev::MousePadFirmware&>(fw).SettingsMemory();
-         }},
+         },
+         "samsung"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -520,6 +523,29 @@ TEST_F(DeviceApiTest, TheHeadsetAndThePadTakeLightingAsTheirPanelsDo) {
         EXPECT_EQ(get("Connection").toString(), "cable");
         EXPECT_EQ(get("FirmwareVersion").toUInt(), served->FirmwareVersion());
         EXPECT_FALSE(get("Profiles").toStringList().isEmpty());
+        // The pad tells which phone lies on its charger once it has read its power block.
+        const auto phone = [&] {
+            const QDBusMessage reply = Call(path, "org.freedesktop.DBus.Properties", "Get",
+                                            {"org.halvorn.Device.MousePad1", "Phone"});
+            return reply.arguments().isEmpty()
+                       ? QString()
+                       : reply.arguments().front().value<QDBusVariant>().variant().toString();
+        };
+        if (c.phone.isEmpty()) {
+            EXPECT_EQ(phone(), QString());
+        } else {
+            EXPECT_TRUE(recorder->RunUntil([&] {
+                for (const ApiObject& object : api->Objects()) {
+                    const auto pad = object.interfaces.find("org.halvorn.Device.MousePad1");
+                    if (object.name == c.name && pad != object.interfaces.end() &&
+                        pad->second.at("Phone") == ApiValue(c.phone.toStdString())) {
+                        return true;
+                    }
+                }
+                return false;
+            }));
+            EXPECT_EQ(phone(), c.phone);
+        }
         const QStringList effects = get("Effects").toStringList();
         ASSERT_GE(effects.size(), 2);
 
