@@ -9,6 +9,7 @@
 #include "app/device_list.h"
 #include "app/device_option.h"
 #include "app/main_wnd.h"
+#include "controls/mp_device_power.h"
 #include "device/supported_interfaces.h"
 #include "models/keyboard_device.h"
 #include "models/lighting/led_entry.h"
@@ -216,6 +217,10 @@ ipc::ApiObject DeviceApi::Describe(COvantisUSBDevice& page, std::string name) {
     if (dynamic_cast<COvantisKeyboardDevice*>(&page) != nullptr) {
         object.interfaces[std::string(ipc::kKeyboardInterface)]["KeyCount"] =
             static_cast<int32_t>(lighting::kKeyLightCount);
+    }
+    if (page.Kind() == device_kind::kMousePad) {
+        object.interfaces[std::string(ipc::kMousePadInterface)]["Phone"] =
+            std::string(DecidePowerView(page.PowerStatus(), page.Kind()).phone);
     }
     return object;
 }

@@ -16,6 +16,7 @@ constexpr std::size_t kMaxBlock = 64;
 constexpr int kFullLevel = 100;
 
 struct Phone {
+    std::string_view name;
     std::string_view tip;
     std::string_view picture;
 };
@@ -23,13 +24,13 @@ struct Phone {
 Phone PhoneOf(uint8_t type) {
     switch (type) {
         case 1:
-            return {"Phone_type_iphone", "file='power/Phone_type_iphone.svg'"};
+            return {"iphone", "Phone_type_iphone", "file='power/Phone_type_iphone.svg'"};
         case 2:
-            return {"Phone_type_samsung", "file='power/Phone_type_samsung.svg'"};
+            return {"samsung", "Phone_type_samsung", "file='power/Phone_type_samsung.svg'"};
         case 3:
-            return {"Phone_type_other", "file='power/Phone_type_other.svg'"};
+            return {"other", "Phone_type_other", "file='power/Phone_type_other.svg'"};
         default:
-            return {"Phone_type_no_device", "file='power/Phone_type_no_device.svg'"};
+            return {"none", "Phone_type_no_device", "file='power/Phone_type_no_device.svg'"};
     }
 }
 
@@ -60,6 +61,7 @@ PowerView DecidePowerView(std::span<const uint8_t> block, uint16_t kind) {
     }
     if (kind == device_kind::kMousePad) {
         const Phone phone = PhoneOf(bytes[5]);
+        view.phone = phone.name;
         view.phoneTip = phone.tip;
         view.phonePicture = phone.picture;
     }

@@ -28,7 +28,9 @@ struct PowerView {
     // (empty picture) for an unknown state.
     std::string statePicture;
     bool progressVisible = true;
-    // Phone picture and tooltip (mouse pad only; empty otherwise).
+    // The phone on the charger (none, iphone, samsung, other), its picture
+    // and tooltip (mouse pad only; empty otherwise).
+    std::string_view phone;
     std::string phoneTip;
     std::string phonePicture;
 };

@@ -30,6 +30,7 @@ namespace halvorn::ipc {
 inline constexpr std::string_view kDevicesPath = "/org/halvorn/Device/devices";
 inline constexpr std::string_view kDeviceInterface = "org.halvorn.Device.Device1";
 inline constexpr std::string_view kKeyboardInterface = "org.halvorn.Device.Keyboard1";
+inline constexpr std::string_view kMousePadInterface = "org.halvorn.Device.MousePad1";
 inline constexpr std::string_view kKeysInterface = "org.halvorn.Device.Keys1";
 inline constexpr std::string_view kMacrosInterface = "org.halvorn.Device.Macros1";
 

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -23,10 +24,12 @@
 #include <vector>
 
 #include "app/device_api.h"
+#include "app/device_option.h"
 #include "app/main_wnd.h"
 #include "app/message_ids.h"
 #include "controls/picture_controls.h"
 #include "dbus_support.h"
+#include "device/supported_interfaces.h"
 #include "models/keyboard_device.h"
 #include "models/lighting/led_entry.h"
 #include "panels/light/light_control_ui.h"
@@ -44,9 +47,11 @@
 #include "tests/support/profile_test_files.h"
 #include "tests/support/source_tree.h"
 #include "tests/support/ui_actions.h"
+#include "tools/vdev/headset_firmware.h"
 #include "tools/vdev/keyboard_firmware.h"
 #include "tools/vdev/keyboard_layout.h"
 #include "tools/vdev/mouse_firmware.h"
+#include "tools/vdev/mousepad_firmware.h"
 #include "tools/vdev/virtual_bus.h"
 
 namespace halvorn::ipc::dbus_test {
@@ -463,6 +468,136 @@ TEST_F(DeviceApiTest, TheMouseIsServedTheSameWay) {
     EXPECT_EQ(get(kDeviceIface, "Effect").toString(), last);
     // Both devices are listed; each has its own object.
     EXPECT_EQ(Property("Kind").toString(), "keyboard");
+}
+
+// The headset and the mouse pad join through the same seam: their objects
+// carry the common properties (and the pad its phone), and an effect and a brightness set through
+// the API leave the same settings block in the device as the same values
+// picked in the page's lighting panel.
+TEST_F(DeviceApiTest, TheHeadsetAndThePadTakeLightingAsTheirPanelsDo) {
+    struct Case {
+        std::string name;
+        uint16_t kind;
+        std::function<std::unique_ptr<vdev::Firmware>()> make;
+        std::function<std::vector<uint8_t>(vdev::Firmware&)> settings;
+        QString phone;  // empty: no charger
+    };
+    const std::vector<Case> cases = {
+        {"headset", device_kind::kHeadset, [] { return vdev::MakeHeadset(); },
+         [](vdev::Firmware& fw) {
+             return static_cast<vdev::HeadsetFirmware&>(fw).SettingsMemory();
+         },
+         ""},
+        {"mousepad", device_kind::kMousePad, [] { return vdev::MakeMousePad({.phone = 2}); },
+         [](vdev::Firmware& fw) {
+             return static_cast<vdev::MousePadFirmware&>(fw).SettingsMemory();
+         },
+         "samsung"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto device = bus.Plug(c.name, c.make());
+        const QString path = "/org/halvorn/Device/devices/" + QString::fromStdString(c.name);
+        COvantisUSBDevice* served = nullptr;
+        ASSERT_TRUE(recorder->RunUntil([&] {
+            for (COvantisUSBDevice* p : window->Devices()->PagesOfKind(c.kind)) {
+                if (p->CommandProtocol().IsOpen() && !p->EffectList().empty()) served = p;
+            }
+            if (served == nullptr) return false;
+            for (const ApiObject& object : api->Objects()) {
+                if (object.name == c.name) return true;
+            }
+            return false;
+        })) << "the device did not come";
+        const auto get = [&](const QString& name) {
+            const QDBusMessage reply =
+                Call(path, "org.freedesktop.DBus.Properties", "Get", {kDeviceIface, name});
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+                << reply.errorMessage().toStdString();
+            return reply.arguments().isEmpty()
+                       ? QVariant()
+                       : reply.arguments().front().value<QDBusVariant>().variant();
+        };
+        const auto settings = [&] { return device->WithFirmware(c.settings); };
+        EXPECT_EQ(get("Kind").toString().toStdString(), DeviceKindName(c.kind));
+        EXPECT_EQ(get("Connection").toString(), "cable");
+        EXPECT_EQ(get("FirmwareVersion").toUInt(), served->FirmwareVersion());
+        EXPECT_FALSE(get("Profiles").toStringList().isEmpty());
+        // The pad tells which phone lies on its charger once it has read its power block.
+        const auto phone = [&] {
+            const QDBusMessage reply = Call(path, "org.freedesktop.DBus.Properties", "Get",
+                                            {"org.halvorn.Device.MousePad1", "Phone"});
+            return reply.arguments().isEmpty()
+                       ? QString()
+                       : reply.arguments().front().value<QDBusVariant>().variant().toString();
+        };
+        if (c.phone.isEmpty()) {
+            EXPECT_EQ(phone(), QString());
+        } else {
+            EXPECT_TRUE(recorder->RunUntil([&] {
+                for (const ApiObject& object : api->Objects()) {
+                    const auto pad = object.interfaces.find("org.halvorn.Device.MousePad1");
+                    if (object.name == c.name && pad != object.interfaces.end() &&
+                        pad->second.at("Phone") == ApiValue(c.phone.toStdString())) {
+                        return true;
+                    }
+                }
+                return false;
+            }));
+            EXPECT_EQ(phone(), c.phone);
+        }
+        const QStringList effects = get("Effects").toStringList();
+        ASSERT_GE(effects.size(), 2);
+
+        // The user picks the second effect and brightness 2 on the page.
+        CDeviceOptionUI* entry = window->Devices()->EntryOf(served);
+        ASSERT_NE(entry, nullptr);
+        window->Devices()->SelectOption(entry->OptionIndex(), true, true);
+        window->PaintManager().Layout();
+        int index = -1;
+        for (std::size_t i = 0; i < served->EffectList().size(); ++i) {
+            const EffectListEntry& effect = served->EffectList()[i];
+            if (effect.visible && EffectApiName(effect.name) == effects[1].toStdString()) {
+                index = static_cast<int>(i);
+            }
+        }
+        auto* combo =
+            dynamic_cast<ui::CComboUI*>(served->FindSubControl(light::control::kModeCombo));
+        ASSERT_NE(combo, nullptr);
+        ASSERT_TRUE(ui::testing::PickComboItem(*combo, index));
+        window->PaintManager().Layout();
+        auto* slider =
+            dynamic_cast<ui::CSliderUI*>(served->FindSubControl(light::control::kBrightnessSlider));
+        ASSERT_NE(slider, nullptr);
+        ASSERT_TRUE(ui::testing::MoveSlider(*slider, 2));
+        const std::vector<uint8_t> byPanel = settings();
+        const LightModeRecord recordByPanel = served->GetLightInfo();
+        ASSERT_EQ(recordByPanel.light, 2);
+
+        // Elsewhere, then the same values through the API.
+        for (const auto& [method, value] : std::vector<std::pair<QString, QVariant>>{
+                 {"SetEffect", effects[0]}, {"SetBrightness", 4}}) {
+            const QDBusMessage reply = Call(path, kDeviceIface, method, {value});
+            ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+                << reply.errorMessage().toStdString();
+        }
+        ASSERT_NE(settings(), byPanel);
+        for (const auto& [method, value] : std::vector<std::pair<QString, QVariant>>{
+                 {"SetEffect", effects[1]}, {"SetBrightness", 2}}) {
+            const QDBusMessage reply = Call(path, kDeviceIface, method, {value});
+            ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage)
+                << reply.errorMessage().toStdString();
+        }
+        EXPECT_EQ(settings(), byPanel);
+        EXPECT_EQ(served->GetLightInfo(), recordByPanel);
+        EXPECT_EQ(get("Effect").toString(), effects[1]);
+        EXPECT_EQ(get("Brightness").toInt(), 2);
+        // A bad level is refused by name and changes nothing.
+        const QDBusMessage bad = Call(path, kDeviceIface, "SetBrightness", {7});
+        EXPECT_EQ(bad.errorName().toStdString(), api_error::kInvalidArgs);
+        EXPECT_NE(bad.errorMessage().toStdString().find("level"), std::string::npos);
+        EXPECT_EQ(settings(), byPanel);
+    }
 }
 
 // Each bad argument is answered with an error that names it, and neither the

@@ -56,9 +56,12 @@ TEST(PowerView, OnlyAMousePadShowsItsPhone) {
     EXPECT_EQ(DecidePowerView(none, kMousePad).phonePicture,
               "file='power/Phone_type_no_device.svg'");
     EXPECT_EQ(DecidePowerView(none, kMousePad).phoneTip, "Phone_type_no_device");
+    EXPECT_EQ(DecidePowerView(none, kMousePad).phone, "none");
     const std::vector<uint8_t> samsung = {50, 0, 0, 0, 0, 2};
     EXPECT_EQ(DecidePowerView(samsung, kMousePad).phoneTip, "Phone_type_samsung");
+    EXPECT_EQ(DecidePowerView(samsung, kMousePad).phone, "samsung");
     EXPECT_TRUE(DecidePowerView(samsung, kMouse).phoneTip.empty());
+    EXPECT_TRUE(DecidePowerView(samsung, kMouse).phone.empty());
 }
 
 class PowerDisplayTest : public ::testing::Test {
