@@ -18,7 +18,7 @@ constexpr uint8_t kRunFall = 51;
 
 Rgb RecordColour(const LightModeRecord& record) { return {record.red, record.green, record.blue}; }
 
-void Wave(HeadsetEffectState& state, const LightModeRecord& record, LedSpan leds) {
+void Wave(HeadsetEffectState& state, const LightModeRecord& record, uint64_t, LedSpan leds) {
     const uint8_t multiplier = BrightnessMultiplier(record.light);
     const bool forward = record.fx != 0;
     if (record.multiColor != 0) {
@@ -48,7 +48,7 @@ void Fade(HeadsetEffectState& state, auto marked) {
     }
 }
 
-void Run(HeadsetEffectState& state, const LightModeRecord& record, LedSpan leds) {
+void Run(HeadsetEffectState& state, const LightModeRecord& record, uint64_t, LedSpan leds) {
     state.oddFrame = !state.oddFrame;
     if (state.oddFrame) state.phase = PhaseStep(record.fx != 0, kRunPositions, state.phase, 1);
     Fade(state, [&](int light) { return light == state.phase; });
@@ -58,7 +58,7 @@ void Run(HeadsetEffectState& state, const LightModeRecord& record, LedSpan leds)
     }
 }
 
-void PairRun(HeadsetEffectState& state, const LightModeRecord& record, LedSpan leds) {
+void PairRun(HeadsetEffectState& state, const LightModeRecord& record, uint64_t, LedSpan leds) {
     state.oddFrame = !state.oddFrame;
     if (state.oddFrame) state.phase = PhaseStep(record.fx != 0, kPairPositions, state.phase, 1);
     const auto pair = HeadsetLightPair(state.phase);
@@ -75,6 +75,19 @@ void PairRun(HeadsetEffectState& state, const LightModeRecord& record, LedSpan l
     }
 }
 
+// The steps by effect number; an empty entry has no step.
+const std::array<KindStep<HeadsetEffectState>, 9> kSteps = {
+    Wave,
+    BaseSpectrum<HeadsetEffectState>,
+    BaseBreathing<HeadsetEffectState>,
+    BaseStatic<HeadsetEffectState>,
+    BaseBlink<HeadsetEffectState>,
+    nullptr,
+    Run,
+    PairRun,
+    BaseOff<HeadsetEffectState>,
+};
+
 }  // namespace
 
 std::array<int, 2> HeadsetLightPair(int pair) {
@@ -84,56 +97,13 @@ std::array<int, 2> HeadsetLightPair(int pair) {
 }
 
 int HeadsetEffectPeriod(int effect, int speed) {
-    switch (effect) {
-        case 0:
-        case 1:
-        case 2:
-        case 3:
-        case 4:
-        case 6:
-        case 7:
-        case 8:
-            return SlowPeriod(std::clamp(speed, 0, 4));
-        default:
-            return -1;
-    }
+    return HasEffectStep(kSteps, effect) ? SlowPeriod(std::clamp(speed, 0, 4)) : -1;
 }
 
 bool HeadsetEffectPass(HeadsetEffectState& state, int effect, const LightModeRecord& record,
                        uint64_t nowMs, LedSpan leds) {
-    const int period = HeadsetEffectPeriod(effect, record.speed);
-    if (period < 0) return false;
-    if (nowMs != state.lastCount) ++state.frameCounter;
-    state.lastCount = nowMs;
-    if (state.frameCounter < period) return true;
-    state.frameCounter = 0;
-    switch (effect) {
-        case 0:
-            Wave(state, record, leds);
-            break;
-        case 1:
-            StepSpectrum(state.base, record, nowMs, leds);
-            break;
-        case 2:
-            StepBreathing(state.base, record, nowMs, leds);
-            break;
-        case 3:
-            StepStatic(state.base, record, nowMs, leds);
-            break;
-        case 4:
-            StepBlink(state.base, record, nowMs, leds);
-            break;
-        case 6:
-            Run(state, record, leds);
-            break;
-        case 7:
-            PairRun(state, record, leds);
-            break;
-        default:
-            StepOff(leds);
-            break;
-    }
-    return true;
+    return RunEffectPass(state, kSteps, effect, HeadsetEffectPeriod(effect, record.speed), record,
+                         nowMs, leds);
 }
 
 }  // namespace halvorn::lighting

@@ -36,7 +36,7 @@ void ForEachCell(Visit visit) {
     }
 }
 
-void Wave(MouseEffectState& state, const LightModeRecord& record, LedSpan leds) {
+void Wave(MouseEffectState& state, const LightModeRecord& record, uint64_t, LedSpan leds) {
     state.phase = PhaseStep(record.fx != 0, kWheelSize, state.phase, 1);
     const uint8_t multiplier = BrightnessMultiplier(record.light);
     ForEachCell([&](int column, std::size_t light) {
@@ -51,7 +51,7 @@ void Wave(MouseEffectState& state, const LightModeRecord& record, LedSpan leds) 
     });
 }
 
-void Run(MouseEffectState& state, const LightModeRecord& record, LedSpan leds) {
+void Run(MouseEffectState& state, const LightModeRecord& record, uint64_t, LedSpan leds) {
     state.phase = PhaseStep(record.fx != 0, kMouseColumns, state.phase, 1);
     const uint8_t multiplier = BrightnessMultiplier(record.light);
     ForEachCell([&](int column, std::size_t light) {
@@ -64,7 +64,7 @@ void Run(MouseEffectState& state, const LightModeRecord& record, LedSpan leds) {
     });
 }
 
-void Reactive(MouseEffectState& state, const LightModeRecord& record, LedSpan leds) {
+void Reactive(MouseEffectState& state, const LightModeRecord& record, uint64_t, LedSpan leds) {
     const uint8_t multiplier = BrightnessMultiplier(record.light);
     for (std::size_t i = 0; i < state.levels.size(); ++i) {
         uint8_t& level = state.levels[i];
@@ -81,6 +81,20 @@ void Reactive(MouseEffectState& state, const LightModeRecord& record, LedSpan le
     }
 }
 
+// The steps by effect number; an empty entry has no step.
+const std::array<KindStep<MouseEffectState>, 10> kSteps = {
+    Wave,
+    BaseSpectrum<MouseEffectState>,
+    BaseBreathing<MouseEffectState>,
+    BaseStatic<MouseEffectState>,
+    BaseBlink<MouseEffectState>,
+    Run,
+    Reactive,
+    BaseBreathingFourColours<MouseEffectState>,
+    BaseBlinkFourColours<MouseEffectState>,
+    BaseOff<MouseEffectState>,
+};
+
 }  // namespace
 
 int MouseEffectPeriod(int effect, int speed) {
@@ -91,45 +105,8 @@ int MouseEffectPeriod(int effect, int speed) {
 
 bool MouseEffectPass(MouseEffectState& state, int effect, const LightModeRecord& record,
                      uint64_t nowMs, LedSpan leds) {
-    const int period = MouseEffectPeriod(effect, record.speed);
-    if (period < 0) return false;
-    if (nowMs != state.lastCount) ++state.frameCounter;
-    state.lastCount = nowMs;
-    if (state.frameCounter < period) return true;
-    state.frameCounter = 0;
-    switch (effect) {
-        case 0:
-            Wave(state, record, leds);
-            break;
-        case 1:
-            StepSpectrum(state.base, record, nowMs, leds);
-            break;
-        case 2:
-            StepBreathing(state.base, record, nowMs, leds);
-            break;
-        case 3:
-            StepStatic(state.base, record, nowMs, leds);
-            break;
-        case 4:
-            StepBlink(state.base, record, nowMs, leds);
-            break;
-        case 5:
-            Run(state, record, leds);
-            break;
-        case 6:
-            Reactive(state, record, leds);
-            break;
-        case 7:
-            StepBreathingFourColours(state.base, record, nowMs, leds);
-            break;
-        case 8:
-            StepBlinkFourColours(state.base, record, nowMs, leds);
-            break;
-        default:
-            StepOff(leds);
-            break;
-    }
-    return true;
+    return RunEffectPass(state, kSteps, effect, MouseEffectPeriod(effect, record.speed), record,
+                         nowMs, leds);
 }
 
 void MouseClickReaction(MouseEffectState& state, int effect, uint8_t hue) {

@@ -29,7 +29,7 @@ Rgb RecordColour(const LightModeRecord& record) { return {record.red, record.gre
 
 uint8_t Fall(uint8_t level) { return static_cast<uint8_t>(std::max(0, level - kRunFall)); }
 
-void Wave(PadEffectState& state, const LightModeRecord& record, LedSpan leds) {
+void Wave(PadEffectState& state, const LightModeRecord& record, uint64_t, LedSpan leds) {
     const uint8_t period = record.multiColor != 0 ? kWheelSize : kWaveCurve.size();
     state.phase = PhaseStep(record.fx != 0, period, static_cast<uint8_t>(state.phase % period), 1);
     PadWaveLights(state.phase, record, leds);
@@ -46,7 +46,7 @@ bool MoveMark(PadEffectState& state, bool forward, uint8_t positions) {
     return move;
 }
 
-void RunLights(PadEffectState& state, const LightModeRecord& record, LedSpan leds) {
+void RunLights(PadEffectState& state, const LightModeRecord& record, uint64_t, LedSpan leds) {
     MoveMark(state, record.fx != 0, kRunPositions);
     const uint8_t multiplier = BrightnessMultiplier(record.light);
     for (std::size_t i = 0; i < state.levels.size(); ++i) {
@@ -60,7 +60,7 @@ void RunLights(PadEffectState& state, const LightModeRecord& record, LedSpan led
 }
 
 // Light 0 is in no pair: it keeps whatever it shows.
-void RunPairs(PadEffectState& state, const LightModeRecord& record, LedSpan leds) {
+void RunPairs(PadEffectState& state, const LightModeRecord& record, uint64_t, LedSpan leds) {
     MoveMark(state, record.fx == 0, kPairPositions);
     const uint8_t multiplier = BrightnessMultiplier(record.light);
     for (std::size_t p = 0; p < kPadLightPairs.size(); ++p) {
@@ -76,22 +76,23 @@ void RunPairs(PadEffectState& state, const LightModeRecord& record, LedSpan leds
     }
 }
 
+// The steps by effect number; an empty entry has no step.
+const std::array<KindStep<PadEffectState>, 9> kSteps = {
+    Wave,
+    BaseSpectrum<PadEffectState>,
+    BaseBreathing<PadEffectState>,
+    BaseStatic<PadEffectState>,
+    BaseBlink<PadEffectState>,
+    nullptr,
+    RunLights,
+    RunPairs,
+    BaseOff<PadEffectState>,
+};
+
 }  // namespace
 
 int PadEffectPeriod(int effect, int speed) {
-    switch (effect) {
-        case 0:
-        case 1:
-        case 2:
-        case 3:
-        case 4:
-        case 6:
-        case 7:
-        case 8:
-            return SlowPeriod(std::clamp(speed, 0, 4));
-        default:
-            return -1;
-    }
+    return HasEffectStep(kSteps, effect) ? SlowPeriod(std::clamp(speed, 0, 4)) : -1;
 }
 
 void PadWaveLights(uint8_t phase, const LightModeRecord& record, LedSpan leds) {
@@ -109,39 +110,8 @@ void PadWaveLights(uint8_t phase, const LightModeRecord& record, LedSpan leds) {
 
 bool PadEffectPass(PadEffectState& state, int effect, const LightModeRecord& record, uint64_t nowMs,
                    LedSpan leds) {
-    const int period = PadEffectPeriod(effect, record.speed);
-    if (period < 0) return false;
-    if (nowMs != state.lastCount) ++state.frameCounter;
-    state.lastCount = nowMs;
-    if (state.frameCounter < period) return true;
-    state.frameCounter = 0;
-    switch (effect) {
-        case 0:
-            Wave(state, record, leds);
-            break;
-        case 1:
-            StepSpectrum(state.base, record, nowMs, leds);
-            break;
-        case 2:
-            StepBreathing(state.base, record, nowMs, leds);
-            break;
-        case 3:
-            StepStatic(state.base, record, nowMs, leds);
-            break;
-        case 4:
-            StepBlink(state.base, record, nowMs, leds);
-            break;
-        case 6:
-            RunLights(state, record, leds);
-            break;
-        case 7:
-            RunPairs(state, record, leds);
-            break;
-        default:
-            StepOff(leds);
-            break;
-    }
-    return true;
+    return RunEffectPass(state, kSteps, effect, PadEffectPeriod(effect, record.speed), record,
+                         nowMs, leds);
 }
 
 }  // namespace halvorn::lighting
