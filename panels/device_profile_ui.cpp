@@ -151,7 +151,9 @@ void CDeviceProfileUI::SettlePendingPick() {
 }
 
 void CDeviceProfileUI::Tell(ProfileEvent event) {
-    if (handler_) handler_(event);
+    // A copy: the handler may set a new one while it runs (a lookup of the
+    // panel re-wires it), which would free the running one.
+    if (const auto handler = handler_) handler(event);
 }
 
 void CDeviceProfileUI::Inform(std::string_view textId) {
