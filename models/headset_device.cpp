@@ -75,17 +75,6 @@ int COvantisZO6533Device::LoadProfile() {
     return ApplyProfile();
 }
 
-void COvantisZO6533Device::LoadDefaultProfile() {
-    const auto defaults = DefaultProfilePath();
-    if (defaults.empty() || profile_.LoadProfile(defaults).isNull()) {
-        Trace("headset default profile missing");
-        return;
-    }
-    ApplyProfile();
-    SaveProfile();
-    RefreshPage();
-}
-
 void COvantisZO6533Device::RefreshPage() {
     LoadDefaults();
     if (audio_) audio_->Refresh();

@@ -52,7 +52,6 @@ public:
     void ReadPowerStatus() override;
     int LoadProfile() override;
     void RefreshPage() override;
-    void LoadDefaultProfile() override;
     // Writes the held block (with the light record) as profile `profile`'s.
     // The headset's own bytes 9..20 are read first when the page has not
     // read them yet; the first failing code, or 1.

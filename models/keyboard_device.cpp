@@ -157,17 +157,6 @@ int COvantisKeyboardDevice::LoadProfile() {
     return ApplyProfile();
 }
 
-void COvantisKeyboardDevice::LoadDefaultProfile() {
-    const auto defaults = DefaultProfilePath();
-    if (defaults.empty() || profile_.LoadProfile(defaults).isNull()) {
-        Trace("keyboard default profile missing");
-        return;
-    }
-    ApplyProfile();
-    SaveProfile();
-    RefreshPage();
-}
-
 int COvantisKeyboardDevice::MacroCount() const {
     const auto folder = DeviceDataFolder();
     return folder.empty() ? 0 : MacroStore(folder).Count();

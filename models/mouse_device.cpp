@@ -131,17 +131,6 @@ int COvantisMouseDevice::LoadProfile() {
     return ApplyProfile();
 }
 
-void COvantisMouseDevice::LoadDefaultProfile() {
-    const auto defaults = DefaultProfilePath();
-    if (defaults.empty() || profile_.LoadProfile(defaults).isNull()) {
-        Trace("mouse default profile missing");
-        return;
-    }
-    ApplyProfile();
-    SaveProfile();
-    RefreshPage();
-}
-
 void COvantisMouseDevice::ValidateMacroKeys() {
     LoadDefaults();
     const auto macros = static_cast<int>(macroNames_.size());

@@ -56,7 +56,6 @@ public:
     int LoadProfile() override;
     void RefreshPage() override;
     void ValidateMacroKeys() override;
-    void LoadDefaultProfile() override;
     std::vector<int> CollectUsedMacros() override;
     int WriteKeyTableFor(int table, std::span<const KeyAssignRecord> keys) override;
     int WriteMacros(std::span<const int> macros) override;

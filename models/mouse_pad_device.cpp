@@ -88,17 +88,6 @@ int COvantisMousePadDevice::LoadProfile() {
     return ApplyProfile();
 }
 
-void COvantisMousePadDevice::LoadDefaultProfile() {
-    const auto defaults = DefaultProfilePath();
-    if (defaults.empty() || profile_.LoadProfile(defaults).isNull()) {
-        Trace("mouse pad default profile missing");
-        return;
-    }
-    ApplyProfile();
-    SaveProfile();
-    RefreshPage();
-}
-
 void COvantisMousePadDevice::RefreshPage() {
     LoadDefaults();
     PageRefreshed();  // the lighting panel

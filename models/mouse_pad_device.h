@@ -49,7 +49,6 @@ public:
     bool ReadsPowerBlock() const override { return true; }
     int LoadProfile() override;
     void RefreshPage() override;
-    void LoadDefaultProfile() override;
     // Profile p's block at offset 64p; the result of the exchange (1 written).
     int WriteSettings(int profile, int activeValue, int flag, int width, int height) override;
     void LoadDefaults() override;

@@ -86,7 +86,9 @@ public:
     virtual int LoadProfile() { return 0; }
     virtual void RefreshPage() {}
     virtual void ValidateMacroKeys() {}
-    virtual void LoadDefaultProfile() {}
+    // The shipped default profile into the profile data, applied, saved and
+    // shown; a kind without profile data, or a missing default, stays as it is.
+    virtual void LoadDefaultProfile();
     virtual std::vector<int> CollectUsedMacros() { return {}; }
     virtual int WriteKeyTableFor(int table, std::span<const KeyAssignRecord> keys) {
         (void)table;

@@ -30,6 +30,18 @@ void COvantisUSBDevice::LoadProfileFiles() {
     if (!folder.empty()) profile->LoadLightConfig(folder / kLightConfigFile);
 }
 
+void COvantisUSBDevice::LoadDefaultProfile() {
+    CBasicProfiledata* profile = ProfileData();
+    const auto defaults = DefaultProfilePath();
+    if (profile == nullptr || defaults.empty() || profile->LoadProfile(defaults).isNull()) {
+        Trace(kindName_ + " default profile missing");
+        return;
+    }
+    ApplyProfile();
+    SaveProfile();
+    RefreshPage();
+}
+
 void COvantisUSBDevice::SaveProfile() {
     CBasicProfiledata* profile = ProfileData();
     if (profile != nullptr && !profile->SaveProfile()) Trace(KindName() + " profile not saved");
