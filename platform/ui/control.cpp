@@ -86,6 +86,15 @@ void CControlUI::SetInternVisible(bool visible) {
     if (IsVisible()) updateNeeded_ = true;  // its size may have changed meanwhile
 }
 
+bool CControlUI::IsEnabled() const {
+    // Asked of the tree as it is now, so that a control moved to another
+    // container never carries a stale answer.
+    for (const CControlUI* c = this; c != nullptr; c = c->parent_) {
+        if (!c->enabled_) return false;
+    }
+    return true;
+}
+
 void CControlUI::SetEnabled(bool enabled) {
     if (enabled == enabled_) return;
     enabled_ = enabled;

@@ -86,7 +86,10 @@ public:
     virtual void SetVisible(bool visible);
     // Set by a container hiding its subtree (a tab page not shown).
     virtual void SetInternVisible(bool visible);
-    bool IsEnabled() const { return enabled_; }
+    // Enabled in effect: this control and every container above it. A
+    // disabled layout greys its whole subtree and takes its input, as the
+    // user sees one switched-off group, whatever each control's own flag.
+    bool IsEnabled() const;
     virtual void SetEnabled(bool enabled);
     bool IsMouseEnabled() const { return mouseEnabled_; }
     void SetMouseEnabled(bool enabled) { mouseEnabled_ = enabled; }

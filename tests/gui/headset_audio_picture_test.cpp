@@ -1,7 +1,7 @@
 // The headset's voice and voice effect panels, joined to a page of the
 // test's own and drawn by the Qt canvas: the chosen options in the skin's
 // accent, the others plain, and a picture of each panel left under the build
-// folder (headset_voice.png, headset_magic.png; HALVORN_SCREENSHOT_DIR
+// folder (headset_voice.png, headset_magic.png, ...; HALVORN_SCREENSHOT_DIR
 // chooses another folder).
 
 #include <gtest/gtest.h>
@@ -118,6 +118,22 @@ TEST_F(HeadsetAudioPicture, ThePanelsShowTheHeadsetsSettingsInTheSkinsColours) {
     EXPECT_EQ(Inside(picture, *ui.Find("6533_eq_option_5")), 0xFF22252Cu);
     EXPECT_EQ(Inside(picture, *ui.Find("magic_option_3")), 0xFF2D5E8Cu);
     EXPECT_EQ(Inside(picture, *ui.Find("6533_MicIn_option")), 0xFF2D5E8Cu);
+}
+
+// With the effect off its types are out of reach: the chosen one loses its
+// accent and every type is greyed, as a disabled option is.
+TEST_F(HeadsetAudioPicture, WithTheEffectOffItsTypesAreGreyed) {
+    library.Set(2, L"Enable_MAGICVOICE", L"0");
+    audio = AttachHeadsetAudio(*ui.manager.GetRoot(), profile, &library, {}, nullptr);
+    ASSERT_NE(audio, nullptr);
+    ui::CControlUI* chosen = ui.Find("magic_option_3");
+    ASSERT_NE(chosen, nullptr);
+    ASSERT_FALSE(chosen->IsEnabled());
+
+    const QImage picture = Paint();
+    Save(picture, *ui.Find("MagicControlItem"), "headset_magic_off.png");
+    EXPECT_EQ(Inside(picture, *chosen), 0xFF22252Cu) << "the plain background, no accent";
+    EXPECT_EQ(Inside(picture, *ui.Find("magic_enable_option")), 0xFF22252Cu);
 }
 
 TEST_F(HeadsetAudioPicture, WithoutTheHeadsetsSoundTheLineSaysSo) {
