@@ -22,6 +22,7 @@
 #include "panels/macro/macro_control_names.h"
 #include "panels/macro/macro_control_ui.h"
 #include "platform/ui/controls/combo.h"
+#include "platform/ui/modal_run.h"
 
 namespace halvorn {
 
@@ -234,6 +235,12 @@ ApiReply DeviceApi::Call(std::string_view object, std::string_view interface,
     if (page == nullptr) {
         return ApiReply::Fail(api_error::kUnknownObject,
                               "no device " + std::string(object) + " (it may have gone)");
+    }
+    // A dialog's nested loop delivers the call inside the handler that opened
+    // it; running a panel handler there would interleave the two.
+    if (ui::ModalRunScope::Active()) {
+        return ApiReply::Fail(api_error::kRefused,
+                              "the window is waiting for an answer in a dialog: close it first");
     }
     CollectedPrompts prompts;
     ApiReply reply;

@@ -4,6 +4,7 @@
 
 #include "platform/trace/trace.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/modal_run.h"
 #include "platform/ui/tray_icon.h"
 
 namespace halvorn::ui {
@@ -109,7 +110,11 @@ void WindowImplBase::Close(int result) {
 int WindowImplBase::ShowModal() {
     if (!frame_ || destroyed_ || modal_) return -1;
     modal_ = true;
-    const int result = frame_->RunModal();
+    int result = -1;
+    {
+        const ModalRunScope running;
+        result = frame_->RunModal();
+    }
     modal_ = false;
     DestroyWindow();
     return result;

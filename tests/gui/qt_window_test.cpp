@@ -15,6 +15,7 @@
 #include "platform/loop/qt/qt_message_loop.h"
 #include "platform/ui/controls/combo.h"
 #include "platform/ui/controls/edit.h"
+#include "platform/ui/modal_run.h"
 #include "platform/ui/qt/qt_combo_popup.h"
 #include "platform/ui/qt/qt_file_dialogs.h"
 #include "platform/ui/qt/qt_fonts.h"
@@ -316,6 +317,29 @@ TEST(QtFileDialogs, FiltersAreWrittenTheWayQtReadsThem) {
     for (const Case& c : cases) EXPECT_EQ(QtFilterText(c.filter).toStdString(), c.expected);
     EXPECT_EQ(ParseFilterList("(*.png) | *.png |(*.*)|*.*||"),
               (std::vector<FileFilter>{{"(*.png)", "*.png"}, {"(*.*)", "*.*"}}));
+}
+
+TEST(QtFileDialogs, AnOpenDialogIsAModalRun) {
+    App();
+    QtFileDialogs dialogs;
+    bool activeWhileOpen = false;
+    // Answers as the user would once the dialog shows: with a cancel.
+    QTimer user;
+    user.setInterval(10);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QFileDialog*>(widget);
+            if (dialog == nullptr || !dialog->isVisible()) continue;
+            activeWhileOpen = ModalRunScope::Active();
+            user.stop();
+            dialog->reject();
+            return;
+        }
+    });
+    user.start();
+    EXPECT_FALSE(dialogs.OpenFile({}).has_value());
+    EXPECT_TRUE(activeWhileOpen);
+    EXPECT_FALSE(ModalRunScope::Active());
 }
 
 TEST(QtFonts, PrivateFontsLoadAndMissingOnesAreSkipped) {

@@ -9,6 +9,7 @@
 
 #include "platform/loop/fake_loop.h"
 #include "platform/ui/headless_window_system.h"
+#include "platform/ui/modal_run.h"
 #include "platform/ui/tray_icon.h"
 #include "platform/ui/ui_context.h"
 #include "tests/support/profile_test_files.h"
@@ -168,6 +169,30 @@ TEST_F(WindowImplTest, ShowModalRunsUntilCloseAndReturnsItsResult) {
     EXPECT_NE(std::find(log.begin(), log.end(), "endmodal 7"), log.end());
     EXPECT_EQ(log.back(), "destroy");
     EXPECT_FALSE(owner.IsDestroyed());
+}
+
+TEST_F(WindowImplTest, AModalRunIsKnownUntilTheOutermostRunEnds) {
+    TestWindow owner(context_, loop_, system_);
+    ASSERT_TRUE(owner.Create(nullptr, "owner"));
+    TestWindow dialog(context_, loop_, system_);
+    ASSERT_TRUE(dialog.Create(&owner, "dialog"));
+    TestWindow message(context_, loop_, system_);
+    ASSERT_TRUE(message.Create(&dialog, "message"));
+
+    std::vector<bool> seen;
+    system_.SetModalScript([&](HeadlessFrame& frame) {
+        seen.push_back(ModalRunScope::Active());
+        if (&frame.Window() == &dialog) {
+            // A message over the dialog: its end leaves the dialog's run on.
+            EXPECT_EQ(message.ShowModal(), 7);
+            seen.push_back(ModalRunScope::Active());
+        }
+        frame.Window().PostMessage(kCloseWith7);
+    });
+    EXPECT_FALSE(ModalRunScope::Active());
+    EXPECT_EQ(dialog.ShowModal(), 7);
+    EXPECT_EQ(seen, (std::vector<bool>{true, true, true}));
+    EXPECT_FALSE(ModalRunScope::Active());
 }
 
 TEST_F(WindowImplTest, AModalRunNothingEndsReturnsOnceNothingIsLeftToRun) {

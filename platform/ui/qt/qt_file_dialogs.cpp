@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QStringList>
 
+#include "platform/ui/modal_run.h"
 #include "platform/ui/qt/qt_window_frame.h"
 
 namespace halvorn::ui {
@@ -30,7 +31,12 @@ std::optional<std::filesystem::path> Run(const FileDialogOptions& options, bool 
     }
     if (!options.initialName.empty())
         dialog.selectFile(QString::fromStdString(options.initialName));
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    int answer = QDialog::Rejected;
+    {
+        const ModalRunScope running;
+        answer = dialog.exec();
+    }
+    if (answer != QDialog::Accepted) return std::nullopt;
     const QStringList chosen = dialog.selectedFiles();
     if (chosen.isEmpty() || chosen.front().isEmpty()) return std::nullopt;
     return std::filesystem::path(chosen.front().toStdString());
