@@ -1,7 +1,6 @@
 #include "platform/audio/companion_process.h"
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,9 +8,8 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/process/spawn.h"
 #include "platform/trace/trace.h"
-
-extern char** environ;
 
 namespace halvorn::audio {
 namespace {
@@ -29,36 +27,14 @@ public:
         if (Running()) return true;
         const std::string colourArg = std::to_string(colour[0]) + "," + std::to_string(colour[1]) +
                                       "," + std::to_string(colour[2]);
-        std::vector<std::string> args{program_.string(), "--colour", colourArg};
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        // The program blocks its termination signals for its own handling;
-        // the companion must be able to take them.
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t none;
-        sigemptyset(&none);
-        posix_spawnattr_setsigmask(&attributes, &none);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        sigaddset(&defaults, SIGTERM);
-        sigaddset(&defaults, SIGINT);
-        sigaddset(&defaults, SIGHUP);
-        posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-        pid_t child = -1;
-        const int error =
-            program_.has_parent_path()
-                ? posix_spawn(&child, argv[0], nullptr, &attributes, argv.data(), environ)
-                : posix_spawnp(&child, argv[0], nullptr, &attributes, argv.data(), environ);
-        posix_spawnattr_destroy(&attributes);
-        if (error != 0) {
+        const process::SpawnResult started =
+            process::Spawn({program_.string(), "--colour", colourArg});
+        if (!started.Started()) {
             Trace("audio companion " + program_.string() +
-                  " did not start: " + std::strerror(error));
+                  " did not start: " + std::strerror(started.error));
             return false;
         }
-        pid_ = child;
+        pid_ = started.pid;
         Trace("audio companion started, pid " + std::to_string(pid_));
         return true;
     }

@@ -1,17 +1,11 @@
 #include "platform/desktop/desktop_settings.h"
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
+#include "platform/process/spawn.h"
 #include "platform/trace/trace.h"
-
-extern char** environ;
 
 namespace halvorn::desktop {
 
@@ -48,44 +42,9 @@ public:
             Trace("no desktop settings tool on PATH");
             return false;
         }
-        return StartDetached(*command);
-    }
-
-private:
-    // A shell starts the tool in the background and ends at once: the tool
-    // is the init process's child then, and nobody waits for it here.
-    static bool StartDetached(const std::vector<std::string>& command) {
-        std::vector<std::string> args{"/bin/sh", "-c", "\"$@\" </dev/null >/dev/null 2>&1 &", "sh"};
-        args.insert(args.end(), command.begin(), command.end());
-        std::vector<char*> argv;
-        for (std::string& arg : args) argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        // The program blocks its termination signals for its own handling;
-        // the tool must be able to take them.
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        sigset_t none;
-        sigemptyset(&none);
-        posix_spawnattr_setsigmask(&attributes, &none);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        sigaddset(&defaults, SIGTERM);
-        sigaddset(&defaults, SIGINT);
-        sigaddset(&defaults, SIGHUP);
-        posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-        pid_t shell = -1;
-        const int error = posix_spawn(&shell, argv[0], nullptr, &attributes, argv.data(), environ);
-        posix_spawnattr_destroy(&attributes);
-        if (error != 0) {
-            Trace("desktop settings not started: " + std::string(std::strerror(error)));
-            return false;
-        }
-        int status = 0;
-        while (::waitpid(shell, &status, 0) < 0 && errno == EINTR) {
-        }
-        Trace("desktop settings: " + command.front());
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        const bool started = process::StartDetached(*command);
+        if (started) Trace("desktop settings: " + command->front());
+        return started;
     }
 };
 
