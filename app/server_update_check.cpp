@@ -5,7 +5,6 @@
 
 #include "update/app_version.h"
 #include "update/check_result.h"
-#include "update/http_client.h"
 #include "update/last_check_date.h"
 #include "update/update_check.h"
 #include "update/update_config.h"
@@ -25,58 +24,48 @@ UpdateRowInfo RowInfo(const update::CheckResult& result) {
             .reasonKey = update::OutcomeTextKey(result.outcome)};
 }
 
+update::UpdateCheckSetup Setup(const ServerUpdateCheckSetup& setup,
+                               const std::vector<ConnectedFirmware>& devices) {
+    update::UpdateServerConfig config =
+        update::ReadUpdateServerConfigFromProcess(setup.settingsFile);
+    update::UpdateTable table = update::MakeUpdateTable(config);
+    std::vector<update::ConnectedDevice> connected;
+    for (const ConnectedFirmware& device : devices) {
+        connected.push_back({device.kind, device.firmware});
+    }
+    update::RefreshCurrentVersions(table, connected, update::GetInstalledAppVersion());
+    return {std::move(config), update::PresentRows(table), setup.dataRoot, setup.tempRoot};
+}
+
 class ServerUpdateCheck : public IUpdateCheck {
 public:
     ServerUpdateCheck(const ServerUpdateCheckSetup& setup,
                       const std::vector<ConnectedFirmware>& devices)
-        : config_(update::ReadUpdateServerConfigFromProcess(setup.settingsFile)),
-          dataRoot_(setup.dataRoot),
-          updateFolder_(setup.tempRoot.empty() ? std::filesystem::path()
-                                               : setup.tempRoot / "UpdateData") {
-        update::UpdateTable table = update::MakeUpdateTable(config_);
-        std::vector<update::ConnectedDevice> connected;
-        for (const ConnectedFirmware& device : devices) {
-            connected.push_back({device.kind, device.firmware});
-        }
-        update::RefreshCurrentVersions(table, connected, update::GetInstalledAppVersion());
-        rows_ = update::PresentRows(table);
-        update::HttpSettings settings;
-        settings.extraCaFile = config_.caFile;
-        client_.HttpClientInit(std::move(settings));
-    }
+        : dataRoot_(setup.dataRoot), check_(Setup(setup, devices)) {}
 
-    bool Configured() const override { return config_.HasServer(); }
+    bool Configured() const override { return check_.Configured(); }
 
     std::vector<UpdateRowInfo> Rows() const override {
         std::vector<UpdateRowInfo> shown;
-        for (const update::UpdateRow& row : rows_)
+        for (const update::UpdateRow& row : check_.Rows())
             shown.push_back(RowInfo(update::InitialResult(row)));
         return shown;
     }
 
-    // On the window's worker only: the client is its alone.
+    // On the window's worker only: the check's client is its alone.
     UpdateRowInfo Check(std::size_t index, std::stop_token stop) override {
-        if (index >= rows_.size()) return {};
-        const update::CheckResult result =
-            update::CheckUpdate(client_, config_.UpdatesUrl(), rows_[index], updateFolder_, stop);
-        if (update::Answered(result.outcome)) {
-            update::WriteLastCheckDate(dataRoot_, Today());
-        }
-        return RowInfo(result);
+        if (index >= check_.Rows().size()) return {};
+        return RowInfo(check_.Check(index, std::move(stop)));
     }
 
     std::string LastCheckDate() override {
-        return update::ReadOrCreateLastCheckDate(dataRoot_, Today());
+        return update::ReadOrCreateLastCheckDate(
+            dataRoot_, update::DateText(std::chrono::system_clock::now()));
     }
 
 private:
-    static std::string Today() { return update::DateText(std::chrono::system_clock::now()); }
-
-    update::UpdateServerConfig config_;
     std::filesystem::path dataRoot_;
-    std::filesystem::path updateFolder_;
-    std::vector<update::UpdateRow> rows_;
-    update::HttpClient client_;
+    update::UpdateCheck check_;
 };
 
 }  // namespace

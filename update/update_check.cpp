@@ -3,6 +3,7 @@
 #include <json/value.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -146,74 +147,25 @@ CheckResult ReadReply(const UpdateRow& row, long got, std::span<const char> repl
     return result;
 }
 
-UpdateCheck::UpdateCheck(loop::MessageLoop& loop, loop::TargetId window, UpdateCheckSetup setup)
-    : loop_(loop), window_(window), setup_(std::move(setup)), rowCount_(setup_.rows.size()) {
-    for (const UpdateRow& row : setup_.rows) results_.push_back(InitialResult(row));
-}
-
-UpdateCheck::~UpdateCheck() { Stop(); }
-
-void UpdateCheck::Start() {
-    if (worker_.joinable()) return;
-    if (!setup_.config.HasServer()) {
-        {
-            std::lock_guard lock(mutex_);
-            status_ = CheckStatus::kNoServer;
-        }
-        loop_.Post(window_, update_message::kCheckDone,
-                   static_cast<uintptr_t>(CheckStatus::kNoServer), 0);
-        return;
-    }
-    worker_ = std::jthread([this](std::stop_token stop) { Run(std::move(stop)); });
-}
-
-void UpdateCheck::Stop() {
-    if (!worker_.joinable()) return;
-    worker_.request_stop();
-    worker_.join();
-}
-
-CheckResult UpdateCheck::Result(std::size_t index) const {
-    std::lock_guard lock(mutex_);
-    return index < results_.size() ? results_[index] : CheckResult{};
-}
-
-std::vector<CheckResult> UpdateCheck::Results() const {
-    std::lock_guard lock(mutex_);
-    return results_;
-}
-
-CheckStatus UpdateCheck::Status() const {
-    std::lock_guard lock(mutex_);
-    return status_;
-}
-
-void UpdateCheck::Run(std::stop_token stop) {
+UpdateCheck::UpdateCheck(UpdateCheckSetup setup)
+    : setup_(std::move(setup)),
+      updateFolder_(setup_.tempRoot.empty() ? std::filesystem::path()
+                                            : setup_.tempRoot / "UpdateData") {
     HttpSettings settings;
     settings.extraCaFile = setup_.config.caFile;
-    HttpClient client(settings);
-    const std::string url = setup_.config.UpdatesUrl();
-    const std::filesystem::path updateFolder =
-        setup_.tempRoot.empty() ? std::filesystem::path() : setup_.tempRoot / "UpdateData";
-    for (std::size_t i = 0; i < setup_.rows.size(); ++i) {
-        if (stop.stop_requested()) return;
-        CheckResult result = CheckUpdate(client, url, setup_.rows[i], updateFolder, stop);
-        if (stop.stop_requested()) return;
-        if (Answered(result.outcome))
-            WriteLastCheckDate(setup_.dataRoot, DateText(std::chrono::system_clock::now()));
-        {
-            std::lock_guard lock(mutex_);
-            results_[i] = std::move(result);
-        }
-        loop_.Post(window_, update_message::kRowChecked, i, 0);
+    client_.HttpClientInit(std::move(settings));
+}
+
+CheckResult UpdateCheck::Check(std::size_t index, std::stop_token stop) {
+    if (index >= setup_.rows.size()) return {};
+    const UpdateRow& row = setup_.rows[index];
+    if (!Configured()) return InitialResult(row);
+    CheckResult result =
+        CheckUpdate(client_, setup_.config.UpdatesUrl(), row, updateFolder_, std::move(stop));
+    if (Answered(result.outcome)) {
+        WriteLastCheckDate(setup_.dataRoot, DateText(std::chrono::system_clock::now()));
     }
-    CheckStatus status;
-    {
-        std::lock_guard lock(mutex_);
-        status_ = OverallStatus(results_);
-        status = status_;
-    }
-    loop_.Post(window_, update_message::kCheckDone, static_cast<uintptr_t>(status), 0);
+    return result;
 }
 
 }  // namespace halvorn::update

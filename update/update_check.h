@@ -1,18 +1,14 @@
 #pragma once
 
-// The update check: one request per present row to the update server, and
-// the worker that runs them for the settings window.
+// The update check: one request per present row to the update server.
 
 #include <cstdint>
 #include <filesystem>
-#include <mutex>
 #include <span>
 #include <stop_token>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "platform/loop/message_loop.h"
 #include "update/check_result.h"
 #include "update/http_client.h"
 #include "update/update_config.h"
@@ -41,12 +37,6 @@ CheckResult CheckUpdate(HttpClient& client, const std::string& url, const Update
 CheckResult ReadReply(const UpdateRow& row, long got, std::span<const char> reply,
                       const std::filesystem::path& updateFolder);
 
-// Messages the worker posts to the window (loop thread).
-namespace update_message {
-inline constexpr uint32_t kRowChecked = 0x0400 + 310;  // row index / 0: Result(index) is new
-inline constexpr uint32_t kCheckDone = 0x0400 + 311;   // CheckStatus / 0
-}  // namespace update_message
-
 struct UpdateCheckSetup {
     UpdateServerConfig config;
     std::vector<UpdateRow> rows;     // the present rows (PresentRows)
@@ -54,40 +44,26 @@ struct UpdateCheckSetup {
     std::filesystem::path tempRoot;  // UpdateData goes below it
 };
 
-// Runs the check on a std::jthread. The worker touches no control: it posts
-// kRowChecked after each row and kCheckDone at the end to `window`, and the
-// window reads Result/Status on the loop thread. Destroying the check stops
-// the request under way and joins the worker.
+// The check of the present rows, one row per call: the request, the reading
+// of its answer, and the date of the last check that reached the server.
+// It runs no thread of its own: the settings window's worker asks row by
+// row, so that one worker serves the real check and the scripted ones of
+// tests alike. The HTTP client is the check's own: one thread at a time.
 class UpdateCheck {
 public:
-    UpdateCheck(loop::MessageLoop& loop, loop::TargetId window, UpdateCheckSetup setup);
-    ~UpdateCheck();
-    UpdateCheck(const UpdateCheck&) = delete;
-    UpdateCheck& operator=(const UpdateCheck&) = delete;
+    explicit UpdateCheck(UpdateCheckSetup setup);
 
-    // Starts the worker once; with no server configured it asks nothing and
-    // posts kCheckDone with kNoServer.
-    void Start();
-    // Asks the worker to end and waits for it.
-    void Stop();
-
-    std::size_t RowCount() const { return rowCount_; }
-    // Row `index`'s result so far (its InitialResult before its answer).
-    CheckResult Result(std::size_t index) const;
-    std::vector<CheckResult> Results() const;
-    CheckStatus Status() const;
+    // False without an update server: nothing is ever asked then.
+    bool Configured() const { return setup_.config.HasServer(); }
+    const std::vector<UpdateRow>& Rows() const { return setup_.rows; }
+    // Asks about row `index`, blocking; gives up soon after `stop` is raised.
+    // Without a server, or for no such row, the InitialResult (nothing asked).
+    CheckResult Check(std::size_t index, std::stop_token stop = {});
 
 private:
-    void Run(std::stop_token stop);
-
-    loop::MessageLoop& loop_;
-    loop::TargetId window_;
     UpdateCheckSetup setup_;
-    std::size_t rowCount_;
-    mutable std::mutex mutex_;
-    std::vector<CheckResult> results_;
-    CheckStatus status_ = CheckStatus::kChecking;
-    std::jthread worker_;
+    std::filesystem::path updateFolder_;
+    HttpClient client_;
 };
 
 }  // namespace halvorn::update

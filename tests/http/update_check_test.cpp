@@ -6,10 +6,10 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "device/supported_interfaces.h"
-#include "platform/loop/fake_loop.h"
 #include "tests/http/http_support.h"
 #include "update/app_version.h"
 #include "update/last_check_date.h"
@@ -35,28 +35,6 @@ UpdateServerConfig Config(const std::string& base) {
     return config;
 }
 
-// Stops the loop when the check ends, and keeps what it posted.
-class CheckWindow : public loop::MessageTarget {
-public:
-    explicit CheckWindow(loop::FakeLoop& loop) : loop_(loop), id_(loop.AddTarget(this)) {}
-    ~CheckWindow() override { loop_.RemoveTarget(id_); }
-    loop::TargetId Id() const { return id_; }
-    intptr_t HandleMessage(uint32_t message, uintptr_t wParam, intptr_t) override {
-        if (message == update_message::kRowChecked) rowsPosted.push_back(wParam);
-        if (message == update_message::kCheckDone) {
-            done = static_cast<CheckStatus>(wParam);
-            loop_.Quit(0);
-        }
-        return 0;
-    }
-    std::vector<uintptr_t> rowsPosted;
-    std::optional<CheckStatus> done;
-
-private:
-    loop::FakeLoop& loop_;
-    loop::TargetId id_;
-};
-
 class UpdateCheckTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -67,19 +45,14 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(folder_); }
 
-    // Runs the whole check for `rows` as the settings window would.
+    // Asks about every row in order, as the settings window's worker does.
     std::vector<CheckResult> RunCheck(const UpdateServerConfig& config, std::vector<UpdateRow> rows,
                                       CheckStatus* status) {
-        loop::FakeLoop loop;
-        loop.SetIdleLimit(std::chrono::seconds(60));
-        CheckWindow window(loop);
-        UpdateCheck check(loop, window.Id(),
-                          {config, std::move(rows), folder_ / "data", folder_ / "cache"});
-        check.Start();
-        loop.Run();
-        EXPECT_TRUE(window.done.has_value());
-        if (status != nullptr) *status = window.done.value_or(CheckStatus::kChecking);
-        return check.Results();
+        UpdateCheck check({config, std::move(rows), folder_ / "data", folder_ / "cache"});
+        std::vector<CheckResult> results;
+        for (std::size_t i = 0; i < check.Rows().size(); ++i) results.push_back(check.Check(i));
+        if (status != nullptr) *status = OverallStatus(results);
+        return results;
     }
 
     static UpdateRow KeyboardRow(const UpdateServerConfig& config, uint16_t firmware) {
@@ -260,19 +233,17 @@ TEST_F(UpdateCheckTest, ApplicationVersionsAreComparedPartByPart) {
     }
 }
 
-// Destroying the check while the server hangs stops the request and joins
-// the worker; nothing is posted afterwards.
-TEST_F(UpdateCheckTest, ClosingDuringAHangingRequestJoinsTheWorker) {
+// Stopping the worker while the server hangs ends the request at once, so
+// that closing the window joins the worker soon.
+TEST_F(UpdateCheckTest, StoppingDuringAHangingRequestEndsIt) {
     LocalUpdateServer server;
     HALVORN_REQUIRE_UPDATE_SERVER(server);
-    loop::FakeLoop loop;
-    CheckWindow window(loop);
     const UpdateServerConfig config = Config(server.BaseAddress("/slow"));
+    UpdateCheck check({config, {KeyboardRow(config, 0x0105)}, folder_ / "data", {}});
+    CheckResult result;
     std::chrono::steady_clock::time_point closing;
     {
-        UpdateCheck check(loop, window.Id(),
-                          {config, {KeyboardRow(config, 0x0105)}, folder_ / "data", {}});
-        check.Start();
+        std::jthread worker([&](std::stop_token stop) { result = check.Check(0, stop); });
         // The request has reached the server before the window closes.
         for (int i = 0; i < 200 && server.Requests().empty(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -281,9 +252,8 @@ TEST_F(UpdateCheckTest, ClosingDuringAHangingRequestJoinsTheWorker) {
     }
     // The server stays silent for 30 s: only a stopped request ends sooner.
     EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(15));
-    loop.RunPending();
-    EXPECT_TRUE(window.rowsPosted.empty());
-    EXPECT_FALSE(window.done.has_value());
+    EXPECT_FALSE(Answered(result.outcome));
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "data" / kLastCheckFileName));
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 
 #include "device/supported_interfaces.h"
 #include "platform/fs/json_file.h"
-#include "platform/loop/fake_loop.h"
 #include "update/app_version.h"
 #include "update/last_check_date.h"
 #include "update/update_check.h"
@@ -197,32 +196,16 @@ TEST(LastCheckDateTest, ReadOrCreateKeepsTheStoredDate) {
     EXPECT_EQ(DateText(std::chrono::system_clock::from_time_t(std::mktime(&day))), "2024-5-7");
 }
 
-class DoneWindow : public loop::MessageTarget {
-public:
-    intptr_t HandleMessage(uint32_t message, uintptr_t wParam, intptr_t) override {
-        if (message == update_message::kCheckDone) done = static_cast<CheckStatus>(wParam);
-        return 0;
-    }
-    std::optional<CheckStatus> done;
-};
-
-// Without a server nothing is asked: the check ends at once and says why.
-TEST(UpdateCheckWorkerTest, NoServerConfiguredAsksNothing) {
+// Without a server nothing is asked: each row keeps what it showed before.
+TEST(UpdateCheckTest, NoServerConfiguredAsksNothing) {
     TempFolder folder;
-    loop::FakeLoop loop;
-    DoneWindow window;
-    const loop::TargetId id = loop.AddTarget(&window);
     UpdateTable table = MakeUpdateTable(Codes());
     RefreshCurrentVersions(table, {}, 123);
-    UpdateCheck check(loop, id, {Codes(), PresentRows(table), folder.Path(), folder.Path()});
-    check.Start();
-    loop.RunPending();
-    EXPECT_EQ(window.done, CheckStatus::kNoServer);
-    EXPECT_EQ(check.Status(), CheckStatus::kNoServer);
-    ASSERT_EQ(check.RowCount(), 1u);
-    EXPECT_EQ(check.Result(0).outcome, RowOutcome::kNotChecked);
+    UpdateCheck check({Codes(), PresentRows(table), folder.Path(), folder.Path()});
+    EXPECT_FALSE(check.Configured());
+    ASSERT_EQ(check.Rows().size(), 1u);
+    EXPECT_EQ(check.Check(0).outcome, RowOutcome::kNotChecked);
     EXPECT_FALSE(std::filesystem::exists(folder.Path() / kLastCheckFileName));
-    loop.RemoveTarget(id);
 }
 
 }  // namespace
