@@ -1,12 +1,7 @@
 #include "tools/ctl/api_commands.h"
 
-#include <json/writer.h>
-
 #include <array>
-#include <charconv>
 #include <cstdio>
-#include <filesystem>
-#include <iostream>
 #include <optional>
 #include <utility>
 
