@@ -13,6 +13,7 @@
 #include "device/supported_interfaces.h"
 #include "models/keyboard_device.h"
 #include "models/lighting/led_entry.h"
+#include "models/mouse_device.h"
 #include "panels/device_profile_ui.h"
 #include "panels/keyset/key_set_control_ui.h"
 #include "panels/light/light_control_ui.h"
@@ -21,6 +22,7 @@
 #include "panels/light/mode_layout.h"
 #include "panels/macro/macro_control_names.h"
 #include "panels/macro/macro_control_ui.h"
+#include "panels/recoil/shoot_control_ui.h"
 #include "platform/ui/controls/combo.h"
 #include "platform/ui/modal_run.h"
 
@@ -72,6 +74,18 @@ public:
         }
         if (id == macro::text::kExportFailed) {
             return make(api_error::kFileFailed, "path: the macro could not be written");
+        }
+        if (id == recoil::text::kImportFailed) {
+            return make(api_error::kFileFailed, "path: not a recoil pattern (.shoot) file");
+        }
+        if (id == recoil::text::kExportFailed) {
+            return make(api_error::kFileFailed, "path: the pattern could not be written");
+        }
+        if (id == recoil::text::kStoreFailed) {
+            return make(api_error::kFileFailed, "the gun's pattern file could not be written");
+        }
+        if (id == recoil::text::kResetFailed) {
+            return make(api_error::kFileFailed, "gun: there is no default pattern to go back to");
         }
         if (id == message_text::kSaveKeysFirst) {
             return make(api_error::kRefused,
@@ -219,6 +233,9 @@ ipc::ApiObject DeviceApi::Describe(COvantisUSBDevice& page, std::string name) {
         object.interfaces[std::string(ipc::kKeyboardInterface)]["KeyCount"] =
             static_cast<int32_t>(lighting::kKeyLightCount);
     }
+    if (auto* mouse = dynamic_cast<COvantisMouseDevice*>(&page)) {
+        DescribeMouse(*mouse, object.interfaces[std::string(ipc::kMouseInterface)]);
+    }
     if (page.Kind() == device_kind::kMousePad) {
         object.interfaces[std::string(ipc::kMousePadInterface)]["Phone"] =
             std::string(DecidePowerView(page.PowerStatus(), page.Kind()).phone);
@@ -256,6 +273,9 @@ ApiReply DeviceApi::Call(std::string_view object, std::string_view interface,
         } else if (interface == ipc::kMacrosInterface &&
                    window_.PanelsOf(*page).macros != nullptr) {
             reply = CallMacros(*page, method, arguments);
+        } else if (interface == ipc::kMouseInterface &&
+                   dynamic_cast<COvantisMouseDevice*>(page) != nullptr) {
+            reply = CallMouse(*page, method, arguments);
         } else {
             reply = ApiReply::Fail(api_error::kUnknownMethod,
                                    "the device has no interface " + std::string(interface));

@@ -30,6 +30,7 @@
 namespace halvorn {
 
 class CMainWnd;
+class COvantisMouseDevice;
 class COvantisUSBDevice;
 namespace ui {
 class CComboUI;
@@ -70,6 +71,12 @@ private:
                               const std::vector<ipc::ApiValue>& arguments);
     ipc::ApiReply CallLighting(COvantisUSBDevice& page, std::string_view method,
                                const std::vector<ipc::ApiValue>& arguments);
+    // device_api_mouse.cpp: the DPI stages, polling rate and recoil patterns.
+    void DescribeMouse(COvantisMouseDevice& mouse, ipc::ApiProperties& properties);
+    ipc::ApiReply CallMouse(COvantisUSBDevice& page, std::string_view method,
+                            const std::vector<ipc::ApiValue>& arguments);
+    ipc::ApiReply CallRecoil(COvantisMouseDevice& mouse, std::string_view method,
+                             const std::vector<ipc::ApiValue>& arguments);
 
     static constexpr std::string_view kProfileCombo = "device_profile_combo";
     static ui::CComboUI* ProfileCombo(COvantisUSBDevice& page);

@@ -59,6 +59,7 @@ class CSkinFrame;
 class CDeviceProfileUI;
 class CKeySetControlUI;
 class CMacroControlUI;
+class CShootControlUI;
 class CLightControlUI;
 class CAudioRecordUI;
 class MusicLink;
@@ -171,8 +172,11 @@ public:
         CLightControlUI* light = nullptr;
         CKeySetControlUI* keys = nullptr;
         CMacroControlUI* macros = nullptr;
+        CShootControlUI* recoil = nullptr;
     };
     PagePanels PanelsOf(COvantisUSBDevice& page);
+    // Where the panels tell the user (or the prompts override, while set).
+    IPrompts& Prompts() { return *this; }
     // While set, what the panels ask or tell the user goes there instead of
     // to the message window (a change asked for over the device API).
     void SetPromptsOverride(IPrompts* prompts) { promptsOverride_ = prompts; }

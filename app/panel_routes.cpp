@@ -90,7 +90,8 @@ void CMainWnd::ShowPageRecords(COvantisUSBDevice& page) {
 }
 
 CMainWnd::PagePanels CMainWnd::PanelsOf(COvantisUSBDevice& page) {
-    return {ProfilePanelOf(&page), LightPanelOf(&page), KeySetPanelOf(&page), MacroPanelOf(&page)};
+    return {ProfilePanelOf(&page), LightPanelOf(&page), KeySetPanelOf(&page), MacroPanelOf(&page),
+            PanelOf<CShootControlUI>(PaintManager(), &page, "ShootControl")};
 }
 
 void CMainWnd::WirePanels(COvantisUSBDevice& page) {

@@ -206,16 +206,20 @@ void CShootControlUI::ShowBullet() {
 }
 
 bool CShootControlUI::WriteBullet() {
-    if (bullet_ < 0) return false;
     recoil::Bullet bullet;
     bullet.left = xCheck_ != nullptr && xCheck_->IsSelected();
     bullet.up = yCheck_ != nullptr && yCheck_->IsSelected();
     bullet.x = EditNumber(xEdit_);
     bullet.y = EditNumber(yEdit_);
     bullet.delay = EditNumber(delayEdit_);
+    return WriteBullet(bullet);
+}
+
+bool CShootControlUI::WriteBullet(const recoil::Bullet& value) {
+    if (bullet_ < 0) return false;
     // Re-read, so that what the file holds besides this bullet is kept.
     Json::Value doc = files_.Read(gun_);
-    recoil::WriteBullet(doc, bullet_, bullet);
+    recoil::WriteBullet(doc, bullet_, value);
     const bool written = files_.Write(gun_, doc);
     if (!written) Inform(recoil::text::kStoreFailed);
     ShowBullet();  // the edits show what was stored
@@ -243,7 +247,12 @@ recoil::ShootPatternFiles::ImportResult CShootControlUI::ImportFromDialog() {
     if (dialogs_ == nullptr) return Result::kRefused;
     const std::optional<std::filesystem::path> path = dialogs_->OpenFile(DialogOptions());
     if (!path) return Result::kRefused;
-    const Result result = files_.Import(gun_, *path);
+    return Import(*path);
+}
+
+recoil::ShootPatternFiles::ImportResult CShootControlUI::Import(const std::filesystem::path& from) {
+    using Result = recoil::ShootPatternFiles::ImportResult;
+    const Result result = files_.Import(gun_, from);
     if (result == Result::kRefused) Inform(recoil::text::kImportFailed);
     if (result == Result::kWriteFailed) Inform(recoil::text::kStoreFailed);
     ShowBullet();
@@ -256,7 +265,11 @@ bool CShootControlUI::ExportToDialog() {
     options.initialName = "gun" + std::to_string(gun_ + 1) + ".shoot";
     const std::optional<std::filesystem::path> path = dialogs_->SaveFile(options);
     if (!path) return false;
-    const bool exported = files_.Export(gun_, *path);
+    return Export(*path);
+}
+
+bool CShootControlUI::Export(const std::filesystem::path& to) {
+    const bool exported = files_.Export(gun_, to);
     if (!exported) Inform(recoil::text::kExportFailed);
     return exported;
 }

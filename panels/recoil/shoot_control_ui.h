@@ -78,8 +78,15 @@ public:
     // The edits into the selected bullet's events (bounded, non-numbers as
     // 0); false when the file could not be written (told).
     bool WriteBullet();
+    // `value` into the selected bullet's events, as the edits would be, and
+    // shown in them.
+    bool WriteBullet(const recoil::Bullet& value);
     bool ResetGun();
+    // The file at `from` becomes the selected gun's pattern; failures told.
+    recoil::ShootPatternFiles::ImportResult Import(const std::filesystem::path& from);
     recoil::ShootPatternFiles::ImportResult ImportFromDialog();
+    // The selected gun's pattern copied to `to`; a failure told.
+    bool Export(const std::filesystem::path& to);
     bool ExportToDialog();
     // Downloads the four patterns; a failure of a connected mouse is told.
     int SaveToMouse(COvantisUSBDevice& device);

@@ -31,6 +31,7 @@ inline constexpr std::string_view kDevicesPath = "/org/halvorn/Device/devices";
 inline constexpr std::string_view kDeviceInterface = "org.halvorn.Device.Device1";
 inline constexpr std::string_view kKeyboardInterface = "org.halvorn.Device.Keyboard1";
 inline constexpr std::string_view kMousePadInterface = "org.halvorn.Device.MousePad1";
+inline constexpr std::string_view kMouseInterface = "org.halvorn.Device.Mouse1";
 inline constexpr std::string_view kKeysInterface = "org.halvorn.Device.Keys1";
 inline constexpr std::string_view kMacrosInterface = "org.halvorn.Device.Macros1";
 
@@ -49,8 +50,9 @@ inline constexpr std::string_view kFileFailed = "org.halvorn.Device.Error.FileFa
 inline constexpr std::string_view kRefused = "org.halvorn.Device.Error.Refused";
 }  // namespace api_error
 
-// The values that cross the bus: b, i, u, s and as.
-using ApiValue = std::variant<bool, int32_t, uint32_t, std::string, std::vector<std::string>>;
+// The values that cross the bus: b, i, u, s, as, ai and ab.
+using ApiValue = std::variant<bool, int32_t, uint32_t, std::string, std::vector<std::string>,
+                              std::vector<int32_t>, std::vector<bool>>;
 // Property name to value, for one interface.
 using ApiProperties = std::map<std::string, ApiValue, std::less<>>;
 

@@ -124,6 +124,11 @@ def readme_examples_run(emulator, start):
     program, window, name = e2e.keyboard_page(emulator, start)
     env = dict(os.environ)
     env["PATH"] = os.path.dirname(e2e.binary("HALVORN_CTL_BIN")) + os.pathsep + env["PATH"]
+    # The mouse's examples need a mouse beside the keyboard.
+    mouse = emulator.command("plug", "mouse", "mouse")["name"]
+    wait_until("the mouse in halvornctl's status",
+               lambda: ctl("status", "mouse", env=env, check=False).returncode == 0,
+               e2e.kStartTimeout)
     commands = readme_examples(kSection)
     if len(commands) < 10:
         raise Failure(f"only {len(commands)} example commands in the README's API section")
@@ -143,6 +148,17 @@ def readme_examples_run(emulator, start):
         if "LightInfo" not in exported.read():
             raise Failure("the exported profile holds no lighting")
     os.remove("/tmp/games.json")
+    # The mouse's first profile: polling option 2 (500 Hz) at byte 11, stage 1
+    # current at byte 12, its DPI (stage value 31 of 50 DPI steps, low byte
+    # first) at 14 + 9 + 2 and its colour at 14 + 9 + 6.
+    profile = bytes.fromhex(emulator.command("dump", mouse)["memory"]["profiles"][0])
+    if (profile[11], profile[12], profile[25:27], profile[29:32]) != (
+            2, 1, bytes((31, 0)), bytes((0x00, 0xff, 0x80))):
+        raise Failure(f"the mouse did not take the examples' settings: {profile.hex()}")
+    with open("/tmp/gun0.shoot") as exported:
+        if "Events" not in exported.read():
+            raise Failure("the exported gun holds no pattern")
+    os.remove("/tmp/gun0.shoot")
     e2e.tabs_answer(program, window)
 
 

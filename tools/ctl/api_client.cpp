@@ -52,6 +52,20 @@ Json::Value ToJson(const QVariant& value) {
             break;
     }
     if (value.canConvert<QDBusVariant>()) return ToJson(value.value<QDBusVariant>().variant());
+    // Arrays of numbers and booleans arrive unconverted.
+    if (value.userType() == qMetaTypeId<QDBusArgument>()) {
+        const auto argument = value.value<QDBusArgument>();
+        const QString signature = argument.currentSignature();
+        Json::Value list(Json::arrayValue);
+        if (signature == QStringLiteral("ai")) {
+            for (int item : qdbus_cast<QList<int>>(argument)) list.append(item);
+            return list;
+        }
+        if (signature == QStringLiteral("ab")) {
+            for (bool item : qdbus_cast<QList<bool>>(argument)) list.append(item);
+            return list;
+        }
+    }
     return value.toString().toStdString();
 }
 

@@ -60,6 +60,8 @@ std::string TypeText(const std::string& type) {
     if (type == "u") return "an unsigned 32-bit integer (u)";
     if (type == "s") return "a string (s)";
     if (type == "as") return "an array of strings (as)";
+    if (type == "ai") return "an array of 32-bit integers (ai)";
+    if (type == "ab") return "an array of booleans (ab)";
     return "type " + type;
 }
 
@@ -73,6 +75,10 @@ QVariant ToVariant(const ApiValue& value) {
                 QStringList list;
                 for (const std::string& s : v) list << QString::fromStdString(s);
                 return list;
+            } else if constexpr (std::is_same_v<T, std::vector<int32_t>>) {
+                return QVariant::fromValue(QList<int>(v.begin(), v.end()));
+            } else if constexpr (std::is_same_v<T, std::vector<bool>>) {
+                return QVariant::fromValue(QList<bool>(v.begin(), v.end()));
             } else {
                 return QVariant::fromValue(v);
             }
