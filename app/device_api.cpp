@@ -218,6 +218,9 @@ ipc::ApiObject DeviceApi::Describe(COvantisUSBDevice& page, std::string name) {
         object.interfaces[std::string(ipc::kKeyboardInterface)]["KeyCount"] =
             static_cast<int32_t>(lighting::kKeyLightCount);
     }
+    if (panels.audio != nullptr) {
+        object.interfaces[std::string(ipc::kHeadsetInterface)] = DescribeHeadset(*panels.audio);
+    }
     if (page.Kind() == device_kind::kMousePad) {
         object.interfaces[std::string(ipc::kMousePadInterface)]["Phone"] =
             std::string(DecidePowerView(page.PowerStatus(), page.Kind()).phone);
@@ -249,6 +252,9 @@ ApiReply DeviceApi::Call(std::string_view object, std::string_view interface,
         } else if (interface == ipc::kMacrosInterface &&
                    window_.PanelsOf(*page).macros != nullptr) {
             reply = CallMacros(*page, method, arguments);
+        } else if (CHeadsetAudio* audio = window_.PanelsOf(*page).audio;
+                   interface == ipc::kHeadsetInterface && audio != nullptr) {
+            reply = CallHeadset(*audio, method, arguments);
         } else {
             reply = ApiReply::Fail(api_error::kUnknownMethod,
                                    "the device has no interface " + std::string(interface));

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +61,7 @@ class CDeviceProfileUI;
 class CKeySetControlUI;
 class CMacroControlUI;
 class CLightControlUI;
+class CHeadsetAudio;
 class CAudioRecordUI;
 class MusicLink;
 
@@ -171,6 +173,7 @@ public:
         CLightControlUI* light = nullptr;
         CKeySetControlUI* keys = nullptr;
         CMacroControlUI* macros = nullptr;
+        CHeadsetAudio* audio = nullptr;  // a headset's sound settings
     };
     PagePanels PanelsOf(COvantisUSBDevice& page);
     // While set, what the panels ask or tell the user goes there instead of
@@ -208,6 +211,7 @@ private:
     CDeviceProfileUI* ProfilePanelOf(COvantisUSBDevice* page);
     CKeySetControlUI* KeySetPanelOf(COvantisUSBDevice* page);
     CLightControlUI* LightPanelOf(COvantisUSBDevice* page);
+    CHeadsetAudio* HeadsetAudioOf(COvantisUSBDevice* page);
     void OfferSameMode(int visibleEntries);
     // capture_routes.cpp
     CMacroControlUI* MacroPanelOf(COvantisUSBDevice* page);
@@ -289,6 +293,13 @@ private:
     std::unique_ptr<input::InputCapture> nullCapture_;  // when the program gives none
     std::unique_ptr<CDeviceHook> hook_;                 // after the capture it uses
     std::unique_ptr<MusicLink> music_;
+    // The headset pages' sound settings; the pages own them, the token says
+    // whether they still live.
+    struct JoinedAudio {
+        CHeadsetAudio* audio;
+        std::weak_ptr<bool> alive;
+    };
+    std::map<const COvantisUSBDevice*, JoinedAudio> headsetAudio_;
     COvantisUSBDevice* musicPage_ = nullptr;  // whose music layout shows
     bool musicShown_ = false;
     int languageIndex_ = -1;

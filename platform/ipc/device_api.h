@@ -33,6 +33,7 @@ inline constexpr std::string_view kKeyboardInterface = "org.halvorn.Device.Keybo
 inline constexpr std::string_view kMousePadInterface = "org.halvorn.Device.MousePad1";
 inline constexpr std::string_view kKeysInterface = "org.halvorn.Device.Keys1";
 inline constexpr std::string_view kMacrosInterface = "org.halvorn.Device.Macros1";
+inline constexpr std::string_view kHeadsetInterface = "org.halvorn.Device.Headset1";
 
 // Errors a call is answered with; the text says which argument and why.
 namespace api_error {
@@ -49,8 +50,9 @@ inline constexpr std::string_view kFileFailed = "org.halvorn.Device.Error.FileFa
 inline constexpr std::string_view kRefused = "org.halvorn.Device.Error.Refused";
 }  // namespace api_error
 
-// The values that cross the bus: b, i, u, s and as.
-using ApiValue = std::variant<bool, int32_t, uint32_t, std::string, std::vector<std::string>>;
+// The values that cross the bus: b, i, u, s, as and ai.
+using ApiValue = std::variant<bool, int32_t, uint32_t, std::string, std::vector<std::string>,
+                              std::vector<int32_t>>;
 // Property name to value, for one interface.
 using ApiProperties = std::map<std::string, ApiValue, std::less<>>;
 

@@ -60,6 +60,7 @@ std::string TypeText(const std::string& type) {
     if (type == "u") return "an unsigned 32-bit integer (u)";
     if (type == "s") return "a string (s)";
     if (type == "as") return "an array of strings (as)";
+    if (type == "ai") return "an array of 32-bit integers (ai)";
     return "type " + type;
 }
 
@@ -73,6 +74,8 @@ QVariant ToVariant(const ApiValue& value) {
                 QStringList list;
                 for (const std::string& s : v) list << QString::fromStdString(s);
                 return list;
+            } else if constexpr (std::is_same_v<T, std::vector<int32_t>>) {
+                return QVariant::fromValue(QList<int>(v.begin(), v.end()));
             } else {
                 return QVariant::fromValue(v);
             }
@@ -88,6 +91,10 @@ ApiValue FromVariant(const QVariant& value, const std::string& type) {
         std::vector<std::string> list;
         for (const QString& s : value.toStringList()) list.push_back(s.toStdString());
         return list;
+    }
+    if (type == "ai") {
+        const auto list = qdbus_cast<QList<int>>(value);
+        return std::vector<int32_t>(list.begin(), list.end());
     }
     return value.toString().toStdString();
 }
