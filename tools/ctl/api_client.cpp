@@ -52,6 +52,15 @@ Json::Value ToJson(const QVariant& value) {
             break;
     }
     if (value.canConvert<QDBusVariant>()) return ToJson(value.value<QDBusVariant>().variant());
+    // Arrays of numbers stay marshalled until asked for their type.
+    if (value.userType() == qMetaTypeId<QDBusArgument>()) {
+        const auto argument = value.value<QDBusArgument>();
+        if (argument.currentSignature() == QStringLiteral("ai")) {
+            Json::Value list(Json::arrayValue);
+            for (const int number : qdbus_cast<QList<int>>(argument)) list.append(number);
+            return list;
+        }
+    }
     return value.toString().toStdString();
 }
 

@@ -1,17 +1,15 @@
 #include "tools/ctl/api_commands.h"
 
-#include <json/writer.h>
-
 #include <array>
-#include <charconv>
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
 #include <optional>
 #include <utility>
 
 #include "platform/ipc/device_api.h"
 #include "tools/ctl/api_client.h"
+#include "tools/ctl/command_support.h"
+#include "tools/ctl/headset_commands.h"
 
 namespace halvorn::ctl {
 
@@ -32,44 +30,11 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kLightOpt
     {"--multicolour", "SetMultiColour"},
 }};
 
-int Code(Failure failure) { return static_cast<int>(failure); }
-
-int Fail(Failure failure, const std::string& message) {
-    std::fprintf(stderr, "halvornctl: %s\n", message.c_str());
-    return Code(failure);
-}
-
-int Usage(const std::string& message) { return Fail(Failure::kUsage, message); }
-
-void PrintJson(const Json::Value& value) {
-    Json::StreamWriterBuilder builder;
-    builder["indentation"] = "  ";
-    std::cout << Json::writeString(builder, value) << "\n";
-}
-
-std::string Text(const Json::Value& value) {
-    if (value.isArray()) {
-        std::string text;
-        for (const Json::Value& item : value) text += (text.empty() ? "" : ", ") + Text(item);
-        return text;
+bool IsLightOption(std::string_view option) {
+    for (const auto& [name, method] : kLightOptions) {
+        if (name == option) return true;
     }
-    if (value.isBool()) return value.asBool() ? "yes" : "no";
-    return value.asString();
-}
-
-std::optional<int> Integer(std::string_view text) {
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || text.empty()) {
-        return std::nullopt;
-    }
-    return value;
-}
-
-std::optional<bool> Switch(std::string_view text) {
-    if (text == "on" || text == "yes" || text == "true" || text == "1") return true;
-    if (text == "off" || text == "no" || text == "false" || text == "0") return false;
-    return std::nullopt;
+    return false;
 }
 
 // The program resolves no path against its own folder: ours goes.
@@ -77,27 +42,6 @@ std::string Absolute(const std::string& path) {
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(path, error);
     return error ? path : absolute.string();
-}
-
-// The devices, or the exit code when there are none to work on.
-struct Found {
-    Json::Value devices;
-    int code = 0;
-};
-
-Found FindDevices(const ApiClient& client, const std::string& wanted) {
-    Outcome outcome = client.Devices();
-    if (outcome.failure != Failure::kNone) return {{}, Fail(outcome.failure, outcome.message)};
-    if (outcome.value.empty()) return {{}, Fail(Failure::kNotFound, "no device is connected")};
-    if (!wanted.empty() && !outcome.value.isMember(wanted)) {
-        std::string known;
-        for (const std::string& name : outcome.value.getMemberNames()) {
-            known += (known.empty() ? "" : ", ") + name;
-        }
-        return {{},
-                Fail(Failure::kNotFound, "no device '" + wanted + "' (connected: " + known + ")")};
-    }
-    return {std::move(outcome.value), 0};
 }
 
 int Status(const ApiClient& client, const CommandLine& line) {
@@ -137,24 +81,6 @@ int Get(const ApiClient& client, const CommandLine& line) {
         PrintJson(device[line.words[2]]);
     } else {
         std::printf("%s\n", Text(device[line.words[2]]).c_str());
-    }
-    return 0;
-}
-
-// Runs one method; its out arguments are printed (the first as text).
-int Run(const ApiClient& client, const CommandLine& line, const std::string& device,
-        const std::string& interface, const std::string& method,
-        const std::vector<Json::Value>& arguments, bool print) {
-    const Outcome outcome = client.Call(device, interface, method, arguments);
-    if (outcome.failure != Failure::kNone) return Fail(outcome.failure, outcome.message);
-    if (print && !outcome.value.empty()) {
-        if (line.json) {
-            Json::Value result(Json::objectValue);
-            result["name"] = outcome.value[0];
-            PrintJson(result);
-        } else {
-            std::printf("%s\n", Text(outcome.value[0]).c_str());
-        }
     }
     return 0;
 }
@@ -292,16 +218,13 @@ int Macro(const ApiClient& client, const CommandLine& line) {
 }  // namespace
 
 bool TakesValue(std::string_view option) {
-    for (const auto& [name, method] : kLightOptions) {
-        if (name == option) return true;
-    }
-    return false;
+    return IsLightOption(option) || TakesHeadsetValue(option);
 }
 
 bool IsApiCommand(std::string_view command) {
     return command == "status" || command == "get" || command == "profile" || command == "light" ||
            command == "key-colour" || command == "assign" || command == "assign-macro" ||
-           command == "macro";
+           command == "macro" || IsHeadsetCommand(command);
 }
 
 int RunApiCommand(const CommandLine& line) {
@@ -318,16 +241,21 @@ int RunApiCommand(const CommandLine& line) {
         std::string message;
         if (!client.Start(message)) return Fail(Failure::kNotRunning, message);
     }
-    for (const auto& [option, value] : line.options) {
-        if (line.words.front() != "light") return Usage(option + " is an option of light only");
-    }
     const std::string& command = line.words.front();
+    for (const auto& [option, value] : line.options) {
+        const bool known =
+            command == "light" ? IsLightOption(option) : IsHeadsetOption(command, option);
+        if (!known) {
+            return Usage(option + " is no option of " + command);
+        }
+    }
     if (command == "status") return Status(client, line);
     if (command == "get") return Get(client, line);
     if (command == "profile") return Profile(client, line);
     if (command == "light") return Light(client, line);
     if (command == "assign" || command == "assign-macro") return Assign(client, line);
     if (command == "macro") return Macro(client, line);
+    if (IsHeadsetCommand(command)) return RunHeadsetCommand(client, line);
     return KeyColour(client, line);
 }
 
