@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "models/headset_device.h"
 #include "panels/audio/audio_values.h"
 #include "panels/audio/headset_audio.h"
 #include "panels/audio/voice6533_control_ui.h"
@@ -59,7 +60,12 @@ protected:
         headset = bus.Plug("headset", vdev::MakeHeadset());
         ASSERT_TRUE(recorder->RunUntil([&] {
             for (COvantisUSBDevice* p : window->Devices()->PagesOfKind(device_kind::kHeadset)) {
-                if (p->CommandProtocol().IsOpen()) served = p;
+                // Its connect step ends with the light thread's start.
+                auto* connected = dynamic_cast<COvantisZO6533Device*>(p);
+                if (connected != nullptr && connected->CommandProtocol().IsOpen() &&
+                    connected->LightThreadRunning()) {
+                    served = p;
+                }
             }
             if (served == nullptr || window->PanelsOf(*served).audio == nullptr) return false;
             for (const ApiObject& object : api->Objects()) {
