@@ -236,6 +236,9 @@ ipc::ApiObject DeviceApi::Describe(COvantisUSBDevice& page, std::string name) {
     if (auto* mouse = dynamic_cast<COvantisMouseDevice*>(&page)) {
         DescribeMouse(*mouse, object.interfaces[std::string(ipc::kMouseInterface)]);
     }
+    if (panels.audio != nullptr) {
+        object.interfaces[std::string(ipc::kHeadsetInterface)] = DescribeHeadset(*panels.audio);
+    }
     if (page.Kind() == device_kind::kMousePad) {
         object.interfaces[std::string(ipc::kMousePadInterface)]["Phone"] =
             std::string(DecidePowerView(page.PowerStatus(), page.Kind()).phone);
@@ -276,6 +279,9 @@ ApiReply DeviceApi::Call(std::string_view object, std::string_view interface,
         } else if (interface == ipc::kMouseInterface &&
                    dynamic_cast<COvantisMouseDevice*>(page) != nullptr) {
             reply = CallMouse(*page, method, arguments);
+        } else if (CHeadsetAudio* audio = window_.PanelsOf(*page).audio;
+                   interface == ipc::kHeadsetInterface && audio != nullptr) {
+            reply = CallHeadset(*audio, method, arguments);
         } else {
             reply = ApiReply::Fail(api_error::kUnknownMethod,
                                    "the device has no interface " + std::string(interface));

@@ -11,8 +11,8 @@
 // answered with InvalidArgs naming it, and nothing is written to the device
 // or to a file for it.
 //
-// UI thread only. The kind-specific parts (the keyboard's key colours) are
-// small additions beside the common ones.
+// UI thread only. The kind-specific parts (the keyboard's key colours, the
+// headset's sound settings) are small additions beside the common ones.
 
 #include <array>
 #include <cstdint>
@@ -31,6 +31,7 @@ namespace halvorn {
 
 class CMainWnd;
 class COvantisMouseDevice;
+class CHeadsetAudio;
 class COvantisUSBDevice;
 namespace ui {
 class CComboUI;
@@ -77,6 +78,10 @@ private:
                             const std::vector<ipc::ApiValue>& arguments);
     ipc::ApiReply CallRecoil(COvantisMouseDevice& mouse, std::string_view method,
                              const std::vector<ipc::ApiValue>& arguments);
+    // device_api_headset.cpp
+    static ipc::ApiProperties DescribeHeadset(const CHeadsetAudio& audio);
+    static ipc::ApiReply CallHeadset(CHeadsetAudio& audio, std::string_view method,
+                                     const std::vector<ipc::ApiValue>& arguments);
 
     static constexpr std::string_view kProfileCombo = "device_profile_combo";
     static ui::CComboUI* ProfileCombo(COvantisUSBDevice& page);

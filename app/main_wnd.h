@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +62,7 @@ class CKeySetControlUI;
 class CMacroControlUI;
 class CShootControlUI;
 class CLightControlUI;
+class CHeadsetAudio;
 class CAudioRecordUI;
 class MusicLink;
 
@@ -173,6 +175,7 @@ public:
         CKeySetControlUI* keys = nullptr;
         CMacroControlUI* macros = nullptr;
         CShootControlUI* recoil = nullptr;
+        CHeadsetAudio* audio = nullptr;  // a headset's sound settings
     };
     PagePanels PanelsOf(COvantisUSBDevice& page);
     // Where the panels tell the user (or the prompts override, while set).
@@ -212,6 +215,7 @@ private:
     CDeviceProfileUI* ProfilePanelOf(COvantisUSBDevice* page);
     CKeySetControlUI* KeySetPanelOf(COvantisUSBDevice* page);
     CLightControlUI* LightPanelOf(COvantisUSBDevice* page);
+    CHeadsetAudio* HeadsetAudioOf(COvantisUSBDevice* page);
     void OfferSameMode(int visibleEntries);
     // capture_routes.cpp
     CMacroControlUI* MacroPanelOf(COvantisUSBDevice* page);
@@ -293,6 +297,13 @@ private:
     std::unique_ptr<input::InputCapture> nullCapture_;  // when the program gives none
     std::unique_ptr<CDeviceHook> hook_;                 // after the capture it uses
     std::unique_ptr<MusicLink> music_;
+    // The headset pages' sound settings; the pages own them, the token says
+    // whether they still live.
+    struct JoinedAudio {
+        CHeadsetAudio* audio;
+        std::weak_ptr<bool> alive;
+    };
+    std::map<const COvantisUSBDevice*, JoinedAudio> headsetAudio_;
     COvantisUSBDevice* musicPage_ = nullptr;  // whose music layout shows
     bool musicShown_ = false;
     int languageIndex_ = -1;

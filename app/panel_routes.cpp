@@ -89,9 +89,18 @@ void CMainWnd::ShowPageRecords(COvantisUSBDevice& page) {
     if (changeListener_) changeListener_();
 }
 
+CHeadsetAudio* CMainWnd::HeadsetAudioOf(COvantisUSBDevice* page) {
+    const auto it = headsetAudio_.find(page);
+    return it != headsetAudio_.end() && !it->second.alive.expired() ? it->second.audio : nullptr;
+}
+
 CMainWnd::PagePanels CMainWnd::PanelsOf(COvantisUSBDevice& page) {
-    return {ProfilePanelOf(&page), LightPanelOf(&page), KeySetPanelOf(&page), MacroPanelOf(&page),
-            PanelOf<CShootControlUI>(PaintManager(), &page, "ShootControl")};
+    return {ProfilePanelOf(&page),
+            LightPanelOf(&page),
+            KeySetPanelOf(&page),
+            MacroPanelOf(&page),
+            PanelOf<CShootControlUI>(PaintManager(), &page, "ShootControl"),
+            HeadsetAudioOf(&page)};
 }
 
 void CMainWnd::WirePanels(COvantisUSBDevice& page) {
@@ -133,8 +142,18 @@ void CMainWnd::WirePanels(COvantisUSBDevice& page) {
     WireMacroPanel(page);
     if (auto* headset = dynamic_cast<COvantisZO6533Device*>(&page)) {
         audio::IAudioConf* library = env_.audioConf ? env_.audioConf() : nullptr;
-        headset->JoinAudio(AttachHeadsetAudio(
-            page, headset->Profile(), library, [headset] { headset->SaveProfile(); }, this));
+        std::unique_ptr<CHeadsetAudio> audio = AttachHeadsetAudio(
+            page, headset->Profile(), library, [headset] { headset->SaveProfile(); }, this);
+        // Pages gone leave their entries behind: a new page may take an old address.
+        std::erase_if(headsetAudio_,
+                      [](const auto& entry) { return entry.second.alive.expired(); });
+        if (audio) {
+            headsetAudio_[&page] = {audio.get(), audio->AliveToken()};
+            audio->SetChangedHandler([this] {
+                if (changeListener_) changeListener_();
+            });
+        }
+        headset->JoinAudio(std::move(audio));
     }
     page.SetRefreshHandler([this, &page] { ShowPageRecords(page); });
     if (CKeySetControlUI* keys = KeySetPanelOf(&page)) {

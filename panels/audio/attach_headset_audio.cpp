@@ -28,7 +28,7 @@ void Hook(ui::CControlUI& root, CHeadsetAudio& audio) {
     CHeadsetAudio* target = &audio;
     root.FindControl([&](ui::CControlUI* control) {
         control->AddNotifyHandler([alive, target](ui::TNotifyUI& msg) {
-            if (!alive.expired()) target->HandleNotify(msg);
+            if (!alive.expired() && target->HandleNotify(msg)) target->TellChanged();
         });
         return false;  // the whole subtree
     });

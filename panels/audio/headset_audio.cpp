@@ -65,6 +65,7 @@ void CHeadsetAudio::DoSave() {
 }
 
 void CHeadsetAudio::ShowWriteFailed(bool failed) {
+    writeFailed_ = failed;
     if (voice_ != nullptr && voice_->IsAvailable()) voice_->SetStatus(failed ? kWriteFailed : "");
     if (magic_ != nullptr && magic_->IsAvailable()) magic_->SetStatus(failed ? kWriteFailed : "");
 }

@@ -41,6 +41,12 @@ public:
                   IPrompts* prompts);
 
     void SetPanels(CVoice6533ControlUI* voice, CMagicControlUI* magic);
+    // Called after a notification of the panels was handled: the window
+    // looks for what changed only before its controls' own handlers run.
+    void SetChangedHandler(std::function<void()> changed) { changed_ = std::move(changed); }
+    void TellChanged() const {
+        if (changed_) changed_();
+    }
 
     // Starts the library, chooses the headset's endpoints, gives every
     // setting a value and reads the microphone, monitoring and voice
@@ -78,6 +84,12 @@ public:
     void DeleteCustomEq();
 
     bool Available() const { return link_.Ready(); }
+    // Whether the headset refused the last level or switch it was sent.
+    bool WriteFailed() const { return writeFailed_; }
+    // The panels, for a change asked for from outside the window: it is set
+    // on them and handled as the user's.
+    CVoice6533ControlUI* VoicePanel() const { return voice_; }
+    CMagicControlUI* MagicPanel() const { return magic_; }
     const HeadsetSystemRecord& Held() const { return held_; }
     const headset_audio::Bands& EqBands() const { return eqBands_; }
     const std::vector<std::string>& CustomEqNames() const { return customEqNames_; }
@@ -97,6 +109,7 @@ private:
     CZo6533Profiledata& profile_;
     headset_audio::AudioLink link_;
     Save save_;
+    std::function<void()> changed_;
     IPrompts* prompts_;
     CVoice6533ControlUI* voice_ = nullptr;
     CMagicControlUI* magic_ = nullptr;
@@ -106,6 +119,7 @@ private:
     std::vector<std::string> customEqNames_;
     bool micMuted_ = false;
     bool monitorMuted_ = false;
+    bool writeFailed_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

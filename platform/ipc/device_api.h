@@ -34,6 +34,7 @@ inline constexpr std::string_view kMousePadInterface = "org.halvorn.Device.Mouse
 inline constexpr std::string_view kMouseInterface = "org.halvorn.Device.Mouse1";
 inline constexpr std::string_view kKeysInterface = "org.halvorn.Device.Keys1";
 inline constexpr std::string_view kMacrosInterface = "org.halvorn.Device.Macros1";
+inline constexpr std::string_view kHeadsetInterface = "org.halvorn.Device.Headset1";
 
 // Errors a call is answered with; the text says which argument and why.
 namespace api_error {

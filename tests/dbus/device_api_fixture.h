@@ -103,6 +103,7 @@ protected:
                                                 .defaultData = testing::ShippedDefaultData(),
                                                 .settingsFile = {},
                                                 .ipc = endpoint.get(),
+                                                .audioConf = audioConf,
                                             });
         ASSERT_TRUE(window->Create(nullptr, kProgramName)) << window->CreateError();
         endpoint->SetTarget(loop.get(), window->Id());
@@ -199,6 +200,8 @@ protected:
         return -1;
     }
 
+    // The headset's audio library; a fixture that wants one sets it before SetUp.
+    std::function<audio::IAudioConf*()> audioConf;
     testing::EmulatorIdentifiers identifiers;
     test::TempDir data;
     vdev::VirtualBus bus;

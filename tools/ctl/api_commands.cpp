@@ -8,6 +8,7 @@
 #include "platform/ipc/device_api.h"
 #include "tools/ctl/api_client.h"
 #include "tools/ctl/command_support.h"
+#include "tools/ctl/headset_commands.h"
 #include "tools/ctl/mouse_commands.h"
 
 namespace halvorn::ctl {
@@ -28,6 +29,13 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kLightOpt
     {"--colour", "SetColour"},
     {"--multicolour", "SetMultiColour"},
 }};
+
+bool IsLightOption(std::string_view option) {
+    for (const auto& [name, method] : kLightOptions) {
+        if (name == option) return true;
+    }
+    return false;
+}
 
 int Status(const ApiClient& client, const CommandLine& line) {
     if (line.words.size() > 2) return Usage("status takes at most a device");
@@ -203,16 +211,13 @@ int Macro(const ApiClient& client, const CommandLine& line) {
 }  // namespace
 
 bool TakesValue(std::string_view option) {
-    for (const auto& [name, method] : kLightOptions) {
-        if (name == option) return true;
-    }
-    return false;
+    return IsLightOption(option) || TakesHeadsetValue(option);
 }
 
 bool IsApiCommand(std::string_view command) {
     return command == "status" || command == "get" || command == "profile" || command == "light" ||
            command == "key-colour" || command == "assign" || command == "assign-macro" ||
-           command == "macro" || IsMouseCommand(command);
+           command == "macro" || IsMouseCommand(command) || IsHeadsetCommand(command);
 }
 
 int RunApiCommand(const CommandLine& line) {
@@ -229,10 +234,14 @@ int RunApiCommand(const CommandLine& line) {
         std::string message;
         if (!client.Start(message)) return Fail(Failure::kNotRunning, message);
     }
-    for (const auto& [option, value] : line.options) {
-        if (line.words.front() != "light") return Usage(option + " is an option of light only");
-    }
     const std::string& command = line.words.front();
+    for (const auto& [option, value] : line.options) {
+        const bool known =
+            command == "light" ? IsLightOption(option) : IsHeadsetOption(command, option);
+        if (!known) {
+            return Usage(option + " is no option of " + command);
+        }
+    }
     if (command == "status") return Status(client, line);
     if (command == "get") return Get(client, line);
     if (command == "profile") return Profile(client, line);
@@ -240,6 +249,7 @@ int RunApiCommand(const CommandLine& line) {
     if (command == "assign" || command == "assign-macro") return Assign(client, line);
     if (command == "macro") return Macro(client, line);
     if (IsMouseCommand(command)) return RunMouseCommand(client, line);
+    if (IsHeadsetCommand(command)) return RunHeadsetCommand(client, line);
     return KeyColour(client, line);
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // The commands of halvornctl that go through the running program's device
-// API (status, get, profile, light, key-colour): they never open a device
-// themselves, so that two programs never write one at the same time.
+// API (status, get, profile, light, key-colour, ...; a headset's sound in
+// headset_commands): they never open a device themselves, so that two
+// programs never write one at the same time.
 
 #include <map>
 #include <string>

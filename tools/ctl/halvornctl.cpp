@@ -50,6 +50,11 @@ constexpr const char* kUsage =
     "  recoil DEVICE set GUN BULLET X Y DELAY   a bullet of a gun (0-3) in its file\n"
     "                (bullet 0-29; X, Y -255 to 255, negative left and up; DELAY ms)\n"
     "  recoil DEVICE save              the four guns' patterns written to the mouse\n"
+    "  eq DEVICE [PRESET | custom [NAME]]  a headset's equaliser; none: the list,\n"
+    "               the current one marked *\n"
+    "  mic DEVICE [--mute on|off] [--level 0-100]      a headset's microphone\n"
+    "  monitor DEVICE [--mute on|off] [--level 0-100]  hearing one's own voice\n"
+    "  voice DEVICE [--enable on|off] [--type NAME]    the voice effect\n"
     "\n"
     "  --json     print results as JSON, for scripts\n"
     "  --start    start halvorn-device in the tray when it is not running\n"
@@ -302,7 +307,7 @@ int main(int argc, char** argv) {
     }
     if (line.words.size() > 1) return usage("'" + command + "' takes no arguments");
     if (!line.options.empty() || line.json || line.start) {
-        return usage("--json, --start and the light options go with the device API's commands");
+        return usage("--json, --start and the commands' options go with the device API's commands");
     }
     // The emulators the program would drive, as it chooses them.
     if (const char* vdev = std::getenv("HALVORN_VDEV"); !sourceGiven && vdev != nullptr && *vdev) {

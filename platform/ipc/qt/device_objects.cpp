@@ -95,6 +95,10 @@ ApiValue FromVariant(const QVariant& value, const std::string& type) {
         for (const QString& s : value.toStringList()) list.push_back(s.toStdString());
         return list;
     }
+    if (type == "ai") {
+        const auto list = qdbus_cast<QList<int>>(value);
+        return std::vector<int32_t>(list.begin(), list.end());
+    }
     return value.toString().toStdString();
 }
 
