@@ -24,12 +24,10 @@ void COvantisZO6533Device::RestartEffect() {
 }
 
 void COvantisZO6533Device::StartLightThread() {
-    const LightLoopSteps steps{
-        .effectPass = std::bind_front(&COvantisZO6533Device::EffectPass, this),
-        .afterPasses = [this] { SendDueFrame(); }};
-    lightThread_.Start(
-        [this, steps](std::stop_token stop) { RunLightLoop(lightThread_, stop, steps); },
-        "MS灯光线程设定退出", std::chrono::milliseconds(kStopBoundMs));
+    StartLightLoop(lightThread_,
+                   {.effectPass = std::bind_front(&COvantisZO6533Device::EffectPass, this),
+                    .afterPasses = [this] { SendDueFrame(); }},
+                   std::chrono::milliseconds(kStopBoundMs));
 }
 
 void COvantisZO6533Device::StopLightThread() { lightThread_.Stop(); }

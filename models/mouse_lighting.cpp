@@ -25,12 +25,10 @@ void COvantisMouseDevice::RestartEffect() {
 
 void COvantisMouseDevice::StartLightThread() {
     // The per-light modes do not run on the mouse.
-    const LightLoopSteps steps{
-        .effectPass = std::bind_front(&COvantisMouseDevice::EffectPass, this),
-        .perLightModes = false};
-    lightThread_.Start(
-        [this, steps](std::stop_token stop) { RunLightLoop(lightThread_, stop, steps); },
-        "MS灯光线程设定退出", std::chrono::milliseconds(kStopBoundMs));
+    StartLightLoop(lightThread_,
+                   {.effectPass = std::bind_front(&COvantisMouseDevice::EffectPass, this),
+                    .perLightModes = false},
+                   std::chrono::milliseconds(kStopBoundMs));
 }
 
 bool COvantisMouseDevice::EffectPass(const LightModeRecord& record, uint64_t tick) {

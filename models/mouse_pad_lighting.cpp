@@ -29,11 +29,9 @@ void COvantisMousePadDevice::RestartEffect() {
 }
 
 void COvantisMousePadDevice::StartLightThread() {
-    const LightLoopSteps steps{.effectPass =
-                                   std::bind_front(&COvantisMousePadDevice::EffectPass, this)};
-    lightThread_.Start(
-        [this, steps](std::stop_token stop) { RunLightLoop(lightThread_, stop, steps); },
-        "MS灯光线程设定退出", std::chrono::milliseconds(kStopBoundMs));
+    StartLightLoop(lightThread_,
+                   {.effectPass = std::bind_front(&COvantisMousePadDevice::EffectPass, this)},
+                   std::chrono::milliseconds(kStopBoundMs));
 }
 
 bool COvantisMousePadDevice::EffectPass(const LightModeRecord& record, uint64_t tick) {

@@ -14,6 +14,7 @@
 // by reactiveLock.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -384,11 +385,13 @@ protected:
         // thread owes the device (a frame the page asked for).
         std::function<void()> afterPasses = {};
     };
-    // The light thread's body: one pass per millisecond tick that has passed
-    // since the last wake, so the animation keeps its pace however often the
-    // thread wakes; a picture that stands still is looked at less often, and
-    // `thread`'s Nudge (a new setting) wakes it at once.
-    void RunLightLoop(WorkerThread& thread, std::stop_token stop, const LightLoopSteps& steps);
+    // Starts `thread` on the light loop: one pass per millisecond tick that
+    // has passed since the last wake, so the animation keeps its pace however
+    // often the thread wakes; a picture that stands still is looked at less
+    // often, and `thread`'s Nudge (a new setting) wakes it at once. `bound`
+    // is the thread's stop bound.
+    void StartLightLoop(WorkerThread& thread, LightLoopSteps steps,
+                        std::chrono::milliseconds bound);
     // Whether the synchronised effect paints this page's lights now: the
     // page's own effect then rests.
     virtual bool SyncPaintsLights() const { return FollowsSyncEffect(); }
@@ -466,6 +469,7 @@ protected:
 
 private:
     IAudioLightPanel* AudioLightPanel() const;
+    void RunLightLoop(WorkerThread& thread, std::stop_token stop, const LightLoopSteps& steps);
     void ShowBatteryArea();
 
     class LoopTarget;

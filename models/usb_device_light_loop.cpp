@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "models/usb_device.h"
 
@@ -19,6 +20,13 @@ constexpr uint64_t kMaxCatchUpTicks = 50;
 constexpr uint64_t kStillAfterMs = 200;
 
 }  // namespace
+
+void COvantisUSBDevice::StartLightLoop(WorkerThread& thread, LightLoopSteps steps,
+                                       std::chrono::milliseconds bound) {
+    thread.Start([this, &thread, steps = std::move(steps)](
+                     std::stop_token stop) { RunLightLoop(thread, stop, steps); },
+                 "MS灯光线程设定退出", bound);
+}
 
 void COvantisUSBDevice::RunLightLoop(WorkerThread& thread, std::stop_token stop,
                                      const LightLoopSteps& steps) {
