@@ -213,6 +213,7 @@ private:
     void OnClick(ui::TNotifyUI& msg);
     bool RouteToPanels(ui::TNotifyUI& msg);
     CDeviceProfileUI* ProfilePanelOf(COvantisUSBDevice* page);
+    void WireProfilePanel(COvantisUSBDevice& page, CDeviceProfileUI& panel);
     CKeySetControlUI* KeySetPanelOf(COvantisUSBDevice* page);
     CLightControlUI* LightPanelOf(COvantisUSBDevice* page);
     CHeadsetAudio* HeadsetAudioOf(COvantisUSBDevice* page);

@@ -105,13 +105,7 @@ CMainWnd::PagePanels CMainWnd::PanelsOf(COvantisUSBDevice& page) {
 
 void CMainWnd::WirePanels(COvantisUSBDevice& page) {
     page.SetScreenSize(screen_.cx, screen_.cy);
-    if (CDeviceProfileUI* profile = ProfilePanelOf(&page)) {
-        profile->SetDeviceType(page.Kind());
-        profile->SetPaths(page.DefaultProfilePath(), page.DeviceDataFolder());
-        if (profile->InitProfileList() == ProfileResult::kInvalid) {
-            Trace("profile panel: no data folder for " + page.GetName());
-        }
-    }
+    if (CDeviceProfileUI* profile = ProfilePanelOf(&page)) WireProfilePanel(page, *profile);
     if (CLightControlUI* light = LightPanelOf(&page)) {
         page.SetLightPanel(light);
         light->SetDeviceKind(page.Kind());
@@ -200,28 +194,33 @@ void CMainWnd::ShowTab(COvantisUSBDevice& page, std::string_view tab) {
 }
 
 CDeviceProfileUI* CMainWnd::ProfilePanelOf(COvantisUSBDevice* page) {
-    if (page == nullptr) return nullptr;
-    for (ui::CControlUI* found : PaintManager().FindSubControlsByClass(page, "DeviceProfile")) {
-        auto* panel = dynamic_cast<CDeviceProfileUI*>(found);
-        if (panel == nullptr) continue;
-        panel->SetPrompts(this);
-        panel->SetFileDialogs(env_.fileDialogs, Frame());
-        panel->SetLeaveGuard([this, page] {
-            CKeySetControlUI* keys = KeySetPanelOf(page);
-            return keys == nullptr || keys->SettlePendingEdit(*page);
-        });
-        panel->SetProfileHandler([this, page, panel](ProfileEvent event) {
-            // A device reset takes the music styles back to their defaults.
-            if (event == ProfileEvent::kReset && music_) music_->Reset();
-            // A key edit of the profile before is dropped.
-            if (CKeySetControlUI* keys = KeySetPanelOf(page)) keys->CancelPendingEdit();
-            // The device takes the profile: lighting, macros, key table.
-            page->SetProfileUuid(panel->GetCurrentUUID());
-            ReportMacroWriteResult(this, page->ApplyProfileToDevice(nullptr));
-        });
-        return panel;
+    return PanelOf<CDeviceProfileUI>(PaintManager(), page, "DeviceProfile");
+}
+
+// Once, when the page is built: the handlers hold the page and the panel,
+// and `this` as the prompts, so that an override set later still reaches
+// them.
+void CMainWnd::WireProfilePanel(COvantisUSBDevice& page, CDeviceProfileUI& panel) {
+    panel.SetPrompts(this);
+    panel.SetFileDialogs(env_.fileDialogs, Frame());
+    panel.SetLeaveGuard([this, &page] {
+        CKeySetControlUI* keys = KeySetPanelOf(&page);
+        return keys == nullptr || keys->SettlePendingEdit(page);
+    });
+    panel.SetProfileHandler([this, &page, &panel](ProfileEvent event) {
+        // A device reset takes the music styles back to their defaults.
+        if (event == ProfileEvent::kReset && music_) music_->Reset();
+        // A key edit of the profile before is dropped.
+        if (CKeySetControlUI* keys = KeySetPanelOf(&page)) keys->CancelPendingEdit();
+        // The device takes the profile: lighting, macros, key table.
+        page.SetProfileUuid(panel.GetCurrentUUID());
+        ReportMacroWriteResult(this, page.ApplyProfileToDevice(nullptr));
+    });
+    panel.SetDeviceType(page.Kind());
+    panel.SetPaths(page.DefaultProfilePath(), page.DeviceDataFolder());
+    if (panel.InitProfileList() == ProfileResult::kInvalid) {
+        Trace("profile panel: no data folder for " + page.GetName());
     }
-    return nullptr;
 }
 
 // By control name to the panel of the current page; nothing without one.

@@ -70,11 +70,6 @@ int COvantisZO6533Device::ApplyProfile() {
     return 1;
 }
 
-int COvantisZO6533Device::LoadProfile() {
-    LoadProfileFiles();
-    return ApplyProfile();
-}
-
 void COvantisZO6533Device::RefreshPage() {
     LoadDefaults();
     if (audio_) audio_->Refresh();

@@ -50,7 +50,6 @@ public:
     void Connect() override;
     void HandleSyncRequest() override;
     void ReadPowerStatus() override;
-    int LoadProfile() override;
     void RefreshPage() override;
     // Writes the held block (with the light record) as profile `profile`'s.
     // The headset's own bytes 9..20 are read first when the page has not
@@ -112,8 +111,9 @@ private:
     void ListenerBody(std::stop_token stop);
     void OnDeviceMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
     // headset_lighting.cpp
-    void LightThreadBody(std::stop_token stop);
-    void SendFrame(const std::vector<lighting::LedEntry>& leds);
+    bool EffectPass(const LightModeRecord& record, uint64_t tick);
+    // Light thread: the frame the last refresh showed, if not sent yet.
+    void SendDueFrame();
 
     CZo6533Profiledata profile_;
     // After the profile: it holds the profile and goes first.
@@ -127,6 +127,8 @@ private:
     bool settingsRead_ = false;  // the headset's own bytes are known
 
     std::vector<CDeviceKeyButtonUI*> changedDots_;
+    std::mutex frameLock_;
+    std::optional<std::vector<lighting::LedEntry>> dueFrame_;
     std::atomic<uint64_t> reportsSent_{0};
 
     std::mutex engineLock_;

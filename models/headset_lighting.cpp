@@ -1,21 +1,14 @@
 // The headset's light thread and its frames: the lights are driven by
-// twelve output reports per frame.
+// twelve output reports per frame, which the light thread sends.
 
 #include <chrono>
+#include <functional>
+#include <optional>
 
 #include "controls/device_key_button.h"
 #include "models/headset_device.h"
 
 namespace halvorn {
-
-namespace {
-
-constexpr int kLightWakeMs = 8;
-constexpr int kQuietWakeMs = 50;
-constexpr int kMaxCatchUpTicks = 50;
-constexpr int kStillAfterMs = 200;
-
-}  // namespace
 
 void COvantisZO6533Device::RestartEffect() {
     const int item = LightRecord().selectItem;
@@ -31,51 +24,19 @@ void COvantisZO6533Device::RestartEffect() {
 }
 
 void COvantisZO6533Device::StartLightThread() {
-    lightThread_.Start([this](std::stop_token stop) { LightThreadBody(stop); },
-                       "MS灯光线程设定退出", std::chrono::milliseconds(kStopBoundMs));
+    StartLightLoop(lightThread_,
+                   {.effectPass = std::bind_front(&COvantisZO6533Device::EffectPass, this),
+                    .afterPasses = [this] { SendDueFrame(); }},
+                   std::chrono::milliseconds(kStopBoundMs));
 }
 
 void COvantisZO6533Device::StopLightThread() { lightThread_.Stop(); }
 
-void COvantisZO6533Device::LightThreadBody(std::stop_token stop) {
-    using std::chrono::milliseconds;
-    // As the mouse's: one pass per millisecond tick that has passed, a
-    // picture that stands still looked at less often, a new setting at once.
-    uint64_t last = NowMs();
-    uint64_t stillSince = last;
-    bool quiet = false;
-    while (lightThread_.Nap(stop, milliseconds(quiet ? kQuietWakeMs : kLightWakeMs))) {
-        const uint64_t now = NowMs();
-        if (!commandProtocol_.IsOpen() || FollowsSyncEffect() || commandProtocol_.Busy() ||
-            now <= last) {
-            // The synchronised effect paints the lights while it runs.
-            last = std::max(last, now);
-            stillSince = now;
-            quiet = false;
-            if (!commandProtocol_.IsOpen()) WorkerThread::Pause(stop, milliseconds(100));
-            continue;
-        }
-        if (now - last > kMaxCatchUpTicks) last = now - kMaxCatchUpTicks;
-        const std::vector<lighting::LedEntry> before = LedSnapshot();
-        const LightModeRecord record = LightRecord();
-        const int effect = effect_.load();
-        bool custom = false;
-        {
-            std::lock_guard lock(engineLock_);
-            WithLeds([&](lighting::LedSpan leds) {
-                for (uint64_t tick = last + 1; tick <= now && !custom; ++tick) {
-                    custom = !lighting::HeadsetEffectPass(effectState_, effect, record, tick, leds);
-                }
-            });
-        }
-        for (uint64_t tick = last + 1; tick <= now; ++tick) {
-            if (custom) PlayCustomLights(tick);
-            RunPerLightModes(tick);
-        }
-        last = now;
-        if (LedSnapshot() != before) stillSince = now;
-        quiet = now - stillSince >= static_cast<uint64_t>(kStillAfterMs);
-    }
+bool COvantisZO6533Device::EffectPass(const LightModeRecord& record, uint64_t tick) {
+    std::lock_guard lock(engineLock_);
+    return WithLeds([&](lighting::LedSpan leds) {
+        return lighting::HeadsetEffectPass(effectState_, effect_.load(), record, tick, leds);
+    });
 }
 
 void COvantisZO6533Device::RefreshLightFrame() {
@@ -90,14 +51,26 @@ void COvantisZO6533Device::RefreshLightFrame() {
         }
     }
     RepaintDots(changedDots_);
-    SendFrame(leds);
+    // Twelve reports to a slow headset would hold up the window: the light
+    // thread sends them. The frame is the one the dots show.
+    {
+        std::lock_guard lock(frameLock_);
+        dueFrame_ = leds;
+    }
+    lightThread_.Nudge();
 }
 
-void COvantisZO6533Device::SendFrame(const std::vector<lighting::LedEntry>& leds) {
+void COvantisZO6533Device::SendDueFrame() {
+    std::optional<std::vector<lighting::LedEntry>> leds;
+    {
+        std::lock_guard lock(frameLock_);
+        leds.swap(dueFrame_);
+    }
+    if (!leds || !LightControl()) return;
+    const headset::LightFrame frame = headset::BuildLightFrame(*leds);
+    std::lock_guard lock(commandProtocol_.TransferLock());
     // Asleep, nothing is streamed: the frames start again on waking.
     if (!commandProtocol_.IsOpen() || Asleep()) return;
-    const headset::LightFrame frame = headset::BuildLightFrame(leds);
-    std::lock_guard lock(commandProtocol_.TransferLock());
     HidChannel& channel = commandProtocol_.WiredChannel();
     // A report that fails is not retried: the next frame sends all twelve.
     for (const headset::LightReport& report : frame) channel.SetOutputReport(report);

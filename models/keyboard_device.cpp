@@ -152,11 +152,6 @@ int COvantisKeyboardDevice::ApplyProfile() {
     return 1;
 }
 
-int COvantisKeyboardDevice::LoadProfile() {
-    LoadProfileFiles();
-    return ApplyProfile();
-}
-
 int COvantisKeyboardDevice::MacroCount() const {
     const auto folder = DeviceDataFolder();
     return folder.empty() ? 0 : MacroStore(folder).Count();

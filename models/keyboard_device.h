@@ -70,7 +70,6 @@ public:
     void HandleSyncRequest() override;
     void ReadPowerStatus() override;
     bool IsLinked() override;
-    int LoadProfile() override;
     void RefreshPage() override;
     void ValidateMacroKeys() override;
     std::vector<int> CollectUsedMacros() override;

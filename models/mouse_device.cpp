@@ -126,11 +126,6 @@ int COvantisMouseDevice::ApplyProfile() {
     return 1;
 }
 
-int COvantisMouseDevice::LoadProfile() {
-    LoadProfileFiles();
-    return ApplyProfile();
-}
-
 void COvantisMouseDevice::ValidateMacroKeys() {
     LoadDefaults();
     const auto macros = static_cast<int>(macroNames_.size());

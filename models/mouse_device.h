@@ -37,8 +37,6 @@ inline constexpr uint32_t kSwitch = 0x0400 + 0x52;  // wParam: the event value
 class COvantisMouseDevice : public COvantisUSBDevice {
 public:
     static constexpr int kStopBoundMs = 1000;
-    static constexpr int kLightWakeMs = 8;
-    static constexpr int kQuietWakeMs = 50;
 
     explicit COvantisMouseDevice(hid::Backend& backend);
     ~COvantisMouseDevice() override;
@@ -53,7 +51,6 @@ public:
     void HandleSyncRequest() override;
     void ReadPowerStatus() override { ReadAndShowPower(); }
     bool IsLinked() override;
-    int LoadProfile() override;
     void RefreshPage() override;
     void ValidateMacroKeys() override;
     std::vector<int> CollectUsedMacros() override;
@@ -165,7 +162,10 @@ private:
     void HandleEvent(uint32_t value, int which);
     void OnDeviceMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
     // mouse_lighting.cpp
-    void LightThreadBody(std::stop_token stop);
+    bool EffectPass(const LightModeRecord& record, uint64_t tick);
+    // The mouse is a source of the synchronised effect: its own flag says
+    // that effect paints its lights.
+    bool SyncPaintsLights() const override { return SyncLighting(); }
     void ClickReaction();
     // mouse_device.cpp
     void TakeProfileRecords();

@@ -1,6 +1,7 @@
 // The mouse's light thread, its frames and the click reaction.
 
 #include <chrono>
+#include <functional>
 #include <random>
 
 #include "controls/device_key_button.h"
@@ -8,13 +9,6 @@
 #include "profile/text_utils.h"
 
 namespace halvorn {
-
-namespace {
-
-constexpr int kMaxCatchUpTicks = 50;
-constexpr int kStillAfterMs = 200;
-
-}  // namespace
 
 void COvantisMouseDevice::RestartEffect() {
     const int item = LightRecord().selectItem;
@@ -30,53 +24,21 @@ void COvantisMouseDevice::RestartEffect() {
 }
 
 void COvantisMouseDevice::StartLightThread() {
-    lightThread_.Start([this](std::stop_token stop) { LightThreadBody(stop); },
-                       "MS灯光线程设定退出", std::chrono::milliseconds(kStopBoundMs));
+    // The per-light modes do not run on the mouse.
+    StartLightLoop(lightThread_,
+                   {.effectPass = std::bind_front(&COvantisMouseDevice::EffectPass, this),
+                    .perLightModes = false},
+                   std::chrono::milliseconds(kStopBoundMs));
+}
+
+bool COvantisMouseDevice::EffectPass(const LightModeRecord& record, uint64_t tick) {
+    std::lock_guard lock(engineLock_);
+    return WithLeds([&](lighting::LedSpan leds) {
+        return lighting::MouseEffectPass(effectState_, effect_.load(), record, tick, leds);
+    });
 }
 
 void COvantisMouseDevice::StopLightThread() { lightThread_.Stop(); }
-
-void COvantisMouseDevice::LightThreadBody(std::stop_token stop) {
-    using std::chrono::milliseconds;
-    // The effects count millisecond ticks: each wake runs one pass per tick
-    // that has passed, so the animation keeps its pace however often the
-    // thread wakes. A picture that stands still is looked at less often; a
-    // new setting wakes the thread at once.
-    uint64_t last = NowMs();
-    uint64_t stillSince = last;
-    bool quiet = false;
-    while (lightThread_.Nap(stop, milliseconds(quiet ? kQuietWakeMs : kLightWakeMs))) {
-        const uint64_t now = NowMs();
-        if (!commandProtocol_.IsOpen() || SyncLighting() || commandProtocol_.Busy() ||
-            now <= last) {
-            // The synchronised effect paints the lights while it is shared.
-            last = std::max(last, now);
-            stillSince = now;
-            quiet = false;
-            if (!commandProtocol_.IsOpen()) WorkerThread::Pause(stop, milliseconds(100));
-            continue;
-        }
-        if (now - last > kMaxCatchUpTicks) last = now - kMaxCatchUpTicks;
-        const std::vector<lighting::LedEntry> before = LedSnapshot();
-        const LightModeRecord record = LightRecord();
-        const int effect = effect_.load();
-        bool custom = false;
-        {
-            std::lock_guard lock(engineLock_);
-            WithLeds([&](lighting::LedSpan leds) {
-                for (uint64_t tick = last + 1; tick <= now && !custom; ++tick) {
-                    custom = !lighting::MouseEffectPass(effectState_, effect, record, tick, leds);
-                }
-            });
-        }
-        if (custom) {
-            for (uint64_t tick = last + 1; tick <= now; ++tick) PlayCustomLights(tick);
-        }
-        last = now;
-        if (LedSnapshot() != before) stillSince = now;
-        quiet = now - stillSince >= static_cast<uint64_t>(kStillAfterMs);
-    }
-}
 
 void COvantisMouseDevice::ClickReaction() {
     static thread_local std::minstd_rand random{std::random_device{}()};

@@ -83,11 +83,6 @@ int COvantisMousePadDevice::ApplyProfile() {
     return 1;
 }
 
-int COvantisMousePadDevice::LoadProfile() {
-    LoadProfileFiles();
-    return ApplyProfile();
-}
-
 void COvantisMousePadDevice::RefreshPage() {
     LoadDefaults();
     PageRefreshed();  // the lighting panel

@@ -47,7 +47,6 @@ public:
     // The pad has no battery; it is read for the phone on its charger.
     void ReadPowerStatus() override { ReadAndShowPower(); }
     bool ReadsPowerBlock() const override { return true; }
-    int LoadProfile() override;
     void RefreshPage() override;
     // Profile p's block at offset 64p; the result of the exchange (1 written).
     int WriteSettings(int profile, int activeValue, int flag, int width, int height) override;
@@ -85,7 +84,7 @@ private:
     // `profile` holds now.
     void NoteHeldBlock(int profile, std::span<const uint8_t> block);
     // mouse_pad_lighting.cpp
-    void LightThreadBody(std::stop_token stop);
+    bool EffectPass(const LightModeRecord& record, uint64_t tick);
     void HandleEvent(uint32_t value, int which);
     void OnDeviceMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
 

@@ -1,6 +1,7 @@
 // The mouse pad's light thread and its listener's events.
 
 #include <chrono>
+#include <functional>
 
 #include "device/supported_interfaces.h"
 #include "models/mouse_pad_device.h"
@@ -11,8 +12,6 @@ namespace halvorn {
 namespace {
 
 constexpr uint32_t kSyncEvent = 0x401;
-constexpr int kMaxCatchUpTicks = 50;
-constexpr auto kLightWake = std::chrono::milliseconds(8);
 
 }  // namespace
 
@@ -30,8 +29,16 @@ void COvantisMousePadDevice::RestartEffect() {
 }
 
 void COvantisMousePadDevice::StartLightThread() {
-    lightThread_.Start([this](std::stop_token stop) { LightThreadBody(stop); },
-                       "MS灯光线程设定退出", std::chrono::milliseconds(kStopBoundMs));
+    StartLightLoop(lightThread_,
+                   {.effectPass = std::bind_front(&COvantisMousePadDevice::EffectPass, this)},
+                   std::chrono::milliseconds(kStopBoundMs));
+}
+
+bool COvantisMousePadDevice::EffectPass(const LightModeRecord& record, uint64_t tick) {
+    std::lock_guard lock(engineLock_);
+    return WithLeds([&](lighting::LedSpan leds) {
+        return lighting::PadEffectPass(effectState_, effect_.load(), record, tick, leds);
+    });
 }
 
 void COvantisMousePadDevice::StopLightThread() { lightThread_.Stop(); }
@@ -39,39 +46,6 @@ void COvantisMousePadDevice::StopLightThread() { lightThread_.Stop(); }
 void COvantisMousePadDevice::StopThreads() {
     StopLightThread();
     listeners_.Stop();
-}
-
-void COvantisMousePadDevice::LightThreadBody(std::stop_token stop) {
-    using std::chrono::milliseconds;
-    // The effects count millisecond ticks: each wake runs one pass per tick
-    // that has passed, so the animation keeps its pace however often the
-    // thread wakes.
-    uint64_t last = NowMs();
-    while (lightThread_.Nap(stop, kLightWake)) {
-        const uint64_t now = NowMs();
-        if (!commandProtocol_.IsOpen() || FollowsSyncEffect() || commandProtocol_.Busy() ||
-            now <= last) {
-            // The synchronised effect paints the lights while it is shared.
-            last = std::max(last, now);
-            if (!commandProtocol_.IsOpen()) WorkerThread::Pause(stop, milliseconds(100));
-            continue;
-        }
-        if (now - last > kMaxCatchUpTicks) last = now - kMaxCatchUpTicks;
-        const LightModeRecord record = LightRecord();
-        const int effect = effect_.load();
-        for (uint64_t tick = last + 1; tick <= now; ++tick) {
-            bool stepped;
-            {
-                std::lock_guard lock(engineLock_);
-                stepped = WithLeds([&](lighting::LedSpan leds) {
-                    return lighting::PadEffectPass(effectState_, effect, record, tick, leds);
-                });
-            }
-            if (!stepped) PlayCustomLights(tick);
-            RunPerLightModes(tick);
-        }
-        last = now;
-    }
 }
 
 bool COvantisMousePadDevice::AttachInputChannel(const std::string& path, uint16_t kind) {

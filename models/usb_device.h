@@ -14,6 +14,7 @@
 // by reactiveLock.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -32,6 +33,7 @@
 #include "models/lighting/custom_light_player.h"
 #include "models/lighting/led_entry.h"
 #include "models/lighting/reactive_keys.h"
+#include "models/worker_thread.h"
 #include "platform/loop/message_loop.h"
 #include "platform/ui/controls/layouts.h"
 #include "platform/ui/notify.h"
@@ -83,7 +85,8 @@ public:
     virtual void HandleSyncRequest() {}
     virtual void ReadPowerStatus() {}
     virtual bool IsLinked() { return true; }
-    virtual int LoadProfile() { return 0; }
+    // The profile files (LoadProfileFiles), applied; ApplyProfile's result.
+    virtual int LoadProfile();
     virtual void RefreshPage() {}
     virtual void ValidateMacroKeys() {}
     // The shipped default profile into the profile data, applied, saved and
@@ -372,6 +375,27 @@ protected:
     void SetCustomLights(std::vector<lighting::CustomLightEntry> list);
     void SetPerLightRecords(std::vector<LightModeRecord> records, uint64_t nowMs);
 
+    // What a kind puts into the light loop the mouse, pad and headset share.
+    struct LightLoopSteps {
+        // One pass of the kind's effect at `tick` over the lights; false when
+        // the effect has no step, and the custom light list plays instead.
+        std::function<bool(const LightModeRecord& record, uint64_t tick)> effectPass;
+        bool perLightModes = true;
+        // After every wake on which the device is open and idle: whatever the
+        // thread owes the device (a frame the page asked for).
+        std::function<void()> afterPasses = {};
+    };
+    // Starts `thread` on the light loop: one pass per millisecond tick that
+    // has passed since the last wake, so the animation keeps its pace however
+    // often the thread wakes; a picture that stands still is looked at less
+    // often, and `thread`'s Nudge (a new setting) wakes it at once. `bound`
+    // is the thread's stop bound.
+    void StartLightLoop(WorkerThread& thread, LightLoopSteps steps,
+                        std::chrono::milliseconds bound);
+    // Whether the synchronised effect paints this page's lights now: the
+    // page's own effect then rests.
+    virtual bool SyncPaintsLights() const { return FollowsSyncEffect(); }
+
     // Posts `message` to the device's own loop target from any thread; the
     // UI thread runs OnDeviceMessage. False before Initialize.
     bool PostToDevice(uint32_t message, uintptr_t wParam = 0, intptr_t lParam = 0);
@@ -445,6 +469,7 @@ protected:
 
 private:
     IAudioLightPanel* AudioLightPanel() const;
+    void RunLightLoop(WorkerThread& thread, std::stop_token stop, const LightLoopSteps& steps);
     void ShowBatteryArea();
 
     class LoopTarget;

@@ -30,6 +30,11 @@ void COvantisUSBDevice::LoadProfileFiles() {
     if (!folder.empty()) profile->LoadLightConfig(folder / kLightConfigFile);
 }
 
+int COvantisUSBDevice::LoadProfile() {
+    LoadProfileFiles();
+    return ApplyProfile();
+}
+
 void COvantisUSBDevice::LoadDefaultProfile() {
     CBasicProfiledata* profile = ProfileData();
     const auto defaults = DefaultProfilePath();

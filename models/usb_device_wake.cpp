@@ -8,7 +8,12 @@
 
 namespace halvorn {
 
-void COvantisUSBDevice::Sleep() { asleep_.store(1); }
+void COvantisUSBDevice::Sleep() {
+    // A light thread sends under this lock and looks at the flag there: no
+    // frame it has under way goes out after the page fell asleep.
+    std::lock_guard lock(commandProtocol_.TransferLock());
+    asleep_.store(1);
+}
 
 void COvantisUSBDevice::WakeUp() {
     if (asleep_.exchange(0) == 0) return;

@@ -65,6 +65,7 @@ TEST_F(HeadsetPageTest, EachTabShowsItsPage) {
 
 TEST_F(HeadsetPageTest, FullWhiteAtFullBrightnessIsSentAs247InEveryChannel) {
     Open();
+    StreamHeldLights();
     for (int l = 0; l < kLights; ++l) Light(*device, l, {255, 255, 255, 255, 0});
     device->RefreshLightFrame();
     ASSERT_EQ(LightReports(headset, 12).size(), 12u);
@@ -81,6 +82,7 @@ TEST_F(HeadsetPageTest, FullWhiteAtFullBrightnessIsSentAs247InEveryChannel) {
 
 TEST_F(HeadsetPageTest, AFrameIsTwelveReportsInTheHeadsetsOrder) {
     Open();
+    StreamHeldLights();
     device->RefreshLightFrame();
     const auto reports = LightReports(headset, 12);
     ASSERT_EQ(reports.size(), 12u);
@@ -95,11 +97,14 @@ TEST_F(HeadsetPageTest, AFrameIsTwelveReportsInTheHeadsetsOrder) {
 // and stays 0 whatever the first half held.
 TEST_F(HeadsetPageTest, SecondHalfReportsCarrySixValuesAndAZeroAtByteTen) {
     Open();
+    StreamHeldLights();
     for (int l = 0; l < kLights; ++l) {
         const auto v = static_cast<uint8_t>(20 * (l + 1));
         Light(*device, l, {v, v, v, 255, 0});
     }
+    // A refresh replaces a frame not sent yet: the second waits for the first.
     device->RefreshLightFrame();
+    ASSERT_EQ(LightReports(headset, 12).size(), 12u);
     device->RefreshLightFrame();
     const auto reports = LightReports(headset, 24);
     ASSERT_EQ(reports.size(), 24u);
@@ -116,8 +121,28 @@ TEST_F(HeadsetPageTest, SecondHalfReportsCarrySixValuesAndAZeroAtByteTen) {
     EXPECT_EQ(headset.Headset([](auto& fw) { return fw.ReportsRejected(); }), 0u);
 }
 
+// Twelve reports to a slow headset must not hold up the window: the refresh
+// paints the dots and leaves the frame to the light thread.
+TEST_F(HeadsetPageTest, TheLightThreadSendsTheFrameTheRefreshShowed) {
+    Open();
+    for (int l = 0; l < kLights; ++l) Light(*device, l, {0, 0, 100, 255, 0});
+    device->RefreshLightFrame();
+    EXPECT_EQ(device->LightButton(0)->LightColor(), 0x640000u);
+    EXPECT_EQ(device->ReportsSent(), 0u) << "sent by the refresh itself";
+    // The lights change before the thread runs: it sends what the dots show.
+    for (int l = 0; l < kLights; ++l) Light(*device, l, {100, 0, 0, 255, 0});
+    StreamHeldLights();
+    ASSERT_EQ(LightReports(headset, 12).size(), 12u);
+    EXPECT_EQ(device->ReportsSent(), 12u);
+    const auto frame = headset.Headset([](auto& fw) { return fw.Frame(); });
+    EXPECT_EQ(frame[0][0], (std::array<uint8_t, 3>{0, 0, lighting::Scale(100, 255)}));
+    EXPECT_EQ(frame[1][12], (std::array<uint8_t, 3>{0, 0, lighting::Scale(100, 255)}));
+    device->StopThreads();
+}
+
 TEST_F(HeadsetPageTest, NoFrameWhileTheProgramDoesNotControlTheLights) {
     Open();
+    StreamHeldLights();
     device->SetLightControl(false);
     device->RefreshLightFrame();
     device->SetLightControl(true);

@@ -33,6 +33,7 @@
 #include "platform/ui/ui_context.h"
 #include "tests/support/fake_input_capture.h"
 #include "tests/support/profile_test_files.h"
+#include "tests/support/recording_prompts.h"
 #include "tests/support/source_tree.h"
 #include "tests/support/ui_actions.h"
 #include "tools/vdev/keyboard_firmware.h"
@@ -397,6 +398,34 @@ TEST_F(MainWindowPageTest, APickedProfileReachesTheKeyboardAndThePanels) {
 
     ASSERT_TRUE(ui::testing::PickComboItem(profiles, 0));
     EXPECT_TRUE(PumpUntil([&] { return effectInKeyboard() == other; }));
+}
+
+// The device API reaches the profile panel through PanelsOf whenever it
+// likes; what a profile applied from there tells goes to the API's prompts,
+// not to a message window, also after the page changed tabs.
+TEST_F(MainWindowPageTest, TheProfilePanelTellsThePromptsOverrideAfterATabSwitch) {
+    ASSERT_TRUE(PumpUntil([&] { return page->GetKeyAssignment(64).has_value(); }))
+        << "the keyboard did not connect";
+    CDeviceProfileUI* panel = window->PanelsOf(*page).profile;
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->AddProfile(), ProfileResult::kDone);
+    for (const char* tab : {"key_Op_tab", "deng_Op_tab"}) {
+        ASSERT_TRUE(ui::testing::SelectOption(Control<ui::COptionUI>(tab))) << tab;
+        loop.RunPending();
+    }
+    ASSERT_EQ(window->PanelsOf(*page).profile, panel);
+
+    AnswerMessages("confirm_btn");
+    testing::RecordingPrompts prompts;
+    window->SetPromptsOverride(&prompts);
+    keyboard->SetFaults({.rejectReplies = 100});  // the key table too
+    Control<ui::CComboUI>("device_profile_combo").SelectItem(1, false);
+    EXPECT_TRUE(panel->ApplySelectedProfile());
+    window->SetPromptsOverride(nullptr);
+    keyboard->SetFaults({});
+    EXPECT_EQ(prompts.Told(),
+              std::vector<std::string>{std::string(message_text::kDeviceWriteFailed)});
+    EXPECT_TRUE(messages.empty()) << "told in a message window: " << messages.front();
 }
 
 TEST_F(MainWindowPageTest, HidingTheWindowEndsTheKeyEditsCapture) {

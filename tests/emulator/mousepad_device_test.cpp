@@ -37,17 +37,6 @@ constexpr const char* kPadProtocolPath = "virtual:pad#vid_3a17&pid_6e41&mi_01&co
 constexpr const char* kPadEventPath = "virtual:pad#vid_3a17&pid_6e41&mi_01&col03";
 constexpr int kRunPairsEffect = 7;
 
-// The light dots of the skin's own pad page.
-std::string PadPictureXml() {
-    std::ifstream in(testing::ShippedSkin() / "XML" / "DeviceXml" / "mousepaddevice.xml");
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::size_t begin = text.find("<SelectPanel");
-    const std::string close = "</SelectPanel>";
-    const std::size_t end = text.rfind(close);
-    if (begin == std::string::npos || end == std::string::npos) return {};
-    return text.substr(begin, end + close.size() - begin);
-}
-
 struct Received {
     uint32_t message;
     uintptr_t wParam;
@@ -63,7 +52,8 @@ protected:
         });
         const std::string xml =
             "<Window size=\"1200,600\"><VerticalLayout><OvantisMousePadDevice name=\"pad_page\">" +
-            PadPictureXml() + "</OvantisMousePadDevice></VerticalLayout></Window>";
+            testing::ShippedPicturePanels("mousepaddevice.xml") +
+            "</OvantisMousePadDevice></VerticalLayout></Window>";
         ASSERT_NE(ui.Show(xml), nullptr) << ui.builder.Error();
         device = ui.Find<COvantisMousePadDevice>("pad_page");
         ASSERT_NE(device, nullptr);
@@ -107,14 +97,7 @@ protected:
         EXPECT_TRUE(ok) << error;
         return ok;
     }
-    bool PumpUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 400; ++i) {
-            if (done()) return true;
-            ui.loop.RunPendingWithin(10ms);
-            ui.loop.Advance(10ms);
-        }
-        return done();
-    }
+    bool PumpUntil(const std::function<bool()>& done) { return ui.RunUntil(done); }
 
     vdev::VirtualBus bus;
     std::shared_ptr<vdev::VirtualDevice> pad = bus.Plug("pad", vdev::MakeMousePad());

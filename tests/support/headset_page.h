@@ -26,17 +26,6 @@
 
 namespace halvorn::testing {
 
-// The light dots of the skin's own headset page: its picture panel.
-inline std::string HeadsetPictureXml() {
-    std::ifstream in(ShippedSkin() / "XML" / "DeviceXml" / "zo6533device.xml");
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::size_t begin = text.find("<SelectPanel");
-    const std::string close = "</SelectPanel>";
-    const std::size_t end = text.rfind(close);
-    if (begin == std::string::npos || end == std::string::npos) return {};
-    return text.substr(begin, end + close.size() - begin);
-}
-
 class HeadsetPageTest : public ::testing::Test {
 protected:
     explicit HeadsetPageTest(vdev::HeadsetOptions options = {}) : headset(options) {}
@@ -48,7 +37,7 @@ protected:
         });
         const std::string xml =
             "<Window size=\"1200,600\"><VerticalLayout><OvantisZO6533Device name=\"hd_page\">" +
-            HeadsetPictureXml() +
+            ShippedPicturePanels("zo6533device.xml") +
             "<TabLayout name=\"device_function_switch\"><Control name=\"light\"/>"
             "<VerticalLayout name=\"headset_voice_spare\"/>"
             "<VerticalLayout name=\"headset_magic_spare\"/>"
@@ -68,15 +57,16 @@ protected:
         protocol.SetOpen(true);
     }
 
-    bool PumpUntil(const std::function<bool()>& done) {
-        using namespace std::chrono_literals;
-        for (int i = 0; i < 250; ++i) {
-            if (done()) return true;
-            ui.loop.RunPendingWithin(20ms);
-            ui.loop.Advance(10ms);
-        }
-        return done();
+    // The light thread sends the frames the page refreshes. While the
+    // synchronised effect owns the lights (nobody paints them here) the
+    // page's own effect rests, and the lights keep what the test sets.
+    void StreamHeldLights() {
+        device->SetSyncLighting(true);
+        device->SetSyncSourceActive(true);
+        device->StartLightThread();
     }
+
+    bool PumpUntil(const std::function<bool()>& done) { return ui.RunUntil(done); }
 
     VirtualHeadset headset;
     test::TempDir data;

@@ -151,15 +151,7 @@ protected:
 
     // Runs the window's loop (posts, and the fake clock for its timers)
     // until `done`, for at most about five seconds of real time.
-    bool PumpUntil(const std::function<bool()>& done) {
-        using namespace std::chrono_literals;
-        for (int i = 0; i < 250; ++i) {
-            if (done()) return true;
-            ui.loop.RunPendingWithin(20ms);
-            ui.loop.Advance(10ms);
-        }
-        return done();
-    }
+    bool PumpUntil(const std::function<bool()>& done) { return ui.RunUntil(done); }
 
     int ConfigDepth() const {
         return kb.Firmware([](auto& fw) { return fw.ConfigDepth(); });

@@ -26,18 +26,6 @@
 
 namespace halvorn::testing {
 
-// The key buttons and light dots of the skin's own mouse page: its picture
-// panels, from the first <SelectPanel to the end of the last.
-inline std::string MousePictureXml() {
-    std::ifstream in(ShippedSkin() / "XML" / "DeviceXml" / "mousedevice.xml");
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::size_t begin = text.find("<SelectPanel");
-    const std::string close = "</SelectPanel>";
-    const std::size_t end = text.rfind(close);
-    if (begin == std::string::npos || end == std::string::npos) return {};
-    return text.substr(begin, end + close.size() - begin);
-}
-
 class MousePageTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -48,8 +36,8 @@ protected:
         const std::string xml =
             "<Window size=\"1200,600\"><VerticalLayout><OvantisMouseDevice name=\"mouse_page\">"
             "<HorizontalLayout name=\"mouse_device_seting_layout\">" +
-            MousePictureXml() + "<List name=\"device_setkeyinfo_list\"/></HorizontalLayout>" +
-            pageExtra +
+            ShippedPicturePanels("mousedevice.xml") +
+            "<List name=\"device_setkeyinfo_list\"/></HorizontalLayout>" + pageExtra +
             "<Label name=\"text_test\" visible=\"false\"/>"
             "</OvantisMouseDevice></VerticalLayout></Window>";
         ASSERT_NE(ui.Show(xml), nullptr) << ui.builder.Error();
@@ -77,15 +65,7 @@ protected:
 
     std::filesystem::path KindFolder() const { return data.Path() / "mouse"; }
 
-    bool PumpUntil(const std::function<bool()>& done) {
-        using namespace std::chrono_literals;
-        for (int i = 0; i < 250; ++i) {
-            if (done()) return true;
-            ui.loop.RunPendingWithin(20ms);
-            ui.loop.Advance(10ms);
-        }
-        return done();
-    }
+    bool PumpUntil(const std::function<bool()>& done) { return ui.RunUntil(done); }
 
     std::string pageExtra;  // set before SetUp: more of the page, after the picture
     VirtualMouse mouse;

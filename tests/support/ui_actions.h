@@ -7,6 +7,7 @@
 // key presses, typed characters).
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -169,6 +170,19 @@ struct HeadlessUi {
         std::vector<std::string> types;
         for (const TNotifyUI& n : manager.Recorded()) types.push_back(n.type);
         return types;
+    }
+
+    // Runs what is due on the loop and moves its clock on 10 ms a round
+    // until `done`, for at most 250 rounds: for pages whose threads post
+    // to the loop.
+    bool RunUntil(const std::function<bool()>& done) {
+        using namespace std::chrono_literals;
+        for (int i = 0; i < 250; ++i) {
+            if (done()) return true;
+            loop.RunPendingWithin(20ms);
+            loop.Advance(10ms);
+        }
+        return done();
     }
 
     loop::FakeLoop loop;
