@@ -1,5 +1,6 @@
 #include "device/device_watcher.h"
 
+#include <array>
 #include <condition_variable>
 
 #include "device/watcher_messages.h"
@@ -20,13 +21,29 @@ bool Pause(std::stop_token stop, std::chrono::milliseconds period) {
 
 bool IsFree(const InterfaceSlot& slot) { return slot.occupied == 0 && slot.path.empty(); }
 
+constexpr hid::OpenFlags kPresenceFlags{true, false, true, false};
+constexpr int kMaxDrainedReports = 64;
+
+// Empties the watcher's own copy of the input reports; true once the device
+// has closed the handle. A device that keeps sending counts as present.
+bool ClosedByDevice(hid::Device& device) {
+    std::array<uint8_t, 64> report{};
+    for (int i = 0; i < kMaxDrainedReports; ++i) {
+        std::size_t transferred = 0;
+        const hid::IoStatus status = device.Read(report, transferred, 0);
+        if (status != hid::IoStatus::Ok) return status == hid::IoStatus::Closed;
+    }
+    return false;
+}
+
 }  // namespace
 
 DeviceWatcher::DeviceWatcher(hid::Backend& backend)
     : backend_(backend),
       probe_(backend),
       slots_(SupportedInterfaces().begin(), SupportedInterfaces().end()),
-      attached_(kSupportedInterfaceCount, false) {}
+      attached_(kSupportedInterfaceCount, false),
+      presence_(kSupportedInterfaceCount) {}
 
 DeviceWatcher::~DeviceWatcher() { Stop(); }
 
@@ -98,6 +115,7 @@ void DeviceWatcher::Run(std::stop_token stop) {
     }
     probe_.Close();
     probe_.FreeHidPaths();
+    for (Presence& held : presence_) held = {};
     Trace("抓取设备线程设定退出");
     running_.store(false);
 }
@@ -157,26 +175,42 @@ DeviceWatcher::Outcome DeviceWatcher::ProbeCandidate(const std::string& path,
         }
     }
     if (!claimed) return Outcome::kDone;
+    // Held before the window opens its channels, so that any replug after
+    // this point closes it.
+    presence_[*claimed] = {path, backend_.Open(path, kPresenceFlags)};
     Outcome outcome = Report(watcher_message::kDeviceArrived, *claimed, stop);
     if (outcome != Outcome::kDone) {
         // Not handled: leave the slot as the window knows it, so that a new
         // start reports the arrival again.
         MarkFree(*claimed);
+        presence_[*claimed] = {};
     }
     return outcome;
 }
 
-DeviceWatcher::Outcome DeviceWatcher::CheckOccupiedSlots(std::stop_token stop) {
+bool DeviceWatcher::StillPresent(std::size_t index, const std::string& path) {
     constexpr hid::OpenFlags kExistenceOnly{false, false, true, false};
+    Presence& held = presence_[index];
+    // Not held yet (a slot kept across a stop): from now on.
+    if (held.path != path) held = {path, backend_.Open(path, kPresenceFlags)};
+    if (held.device && ClosedByDevice(*held.device)) return false;
+    return backend_.Open(path, kExistenceOnly) != nullptr;
+}
+
+DeviceWatcher::Outcome DeviceWatcher::CheckOccupiedSlots(std::stop_token stop) {
     for (std::size_t i = 0; i < kSupportedInterfaceCount; ++i) {
         if (stop.stop_requested()) return Outcome::kStopped;
         InterfaceSlot bound;
         {
             std::lock_guard lock(mutex_);
-            if (slots_[i].occupied == 0) continue;
+            if (slots_[i].occupied == 0) {
+                presence_[i] = {};
+                continue;
+            }
             bound = slots_[i];
         }
-        if (backend_.Open(bound.path, kExistenceOnly) != nullptr) continue;
+        if (StillPresent(i, bound.path)) continue;
+        presence_[i] = {};
         bool wasAttached = false;
         {
             std::lock_guard lock(mutex_);

@@ -10,8 +10,10 @@
 // fit a free slot is probed (opened read-only), and when the device's own
 // identifiers and its collection's usage fit that slot's row, the slot is
 // marked occupied with the path and the arrival is sent. Then every occupied
-// slot's path is opened without access rights; when that fails the slot is
-// freed and the removal is sent. A slot changes only before the report about
+// slot is checked: its path is opened without access rights, and the read
+// handle opened on it at the claim is asked whether its device closed it;
+// when either says the device is gone the slot is freed and the removal is
+// sent. A slot changes only before the report about
 // it, and the thread waits while the report is handled, so the handler reads
 // a settled slot list.
 //
@@ -28,6 +30,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stop_token>
@@ -86,6 +89,7 @@ private:
     Outcome SearchFreeSlots(std::stop_token stop);
     Outcome ProbeCandidate(const std::string& path, std::stop_token stop);
     Outcome CheckOccupiedSlots(std::stop_token stop);
+    bool StillPresent(std::size_t index, const std::string& path);
     Outcome Report(uint32_t message, std::size_t slot, std::stop_token stop);
     bool AnySlotFree() const;
     bool FreeSlotFits(uint16_t vendorId, uint16_t productId, uint16_t interfaceNumber,
@@ -102,6 +106,15 @@ private:
     loop::TargetId target_ = 0;
     std::atomic<bool> running_{false};
     bool enumerationFailing_ = false;  // watcher thread only
+
+    // A read handle per occupied slot, held from its claim: a device
+    // unplugged and plugged again under the same path between two passes
+    // leaves the path openable, but this handle is closed by its device.
+    struct Presence {
+        std::string path;
+        std::unique_ptr<hid::Device> device;
+    };
+    std::vector<Presence> presence_;  // watcher thread only
     std::jthread thread_;
 };
 

@@ -237,6 +237,27 @@ TEST_F(DeviceWatcherTest, KeyboardArrivesAndLeavesThroughItsTwoSlots) {
     EXPECT_EQ(firstScanNotices_, 1);
 }
 
+// Unplugged and plugged again before the watcher looks: the path opens as
+// before, but the device behind it is another, and the window's channels
+// are on the one that went.
+TEST_F(DeviceWatcherTest, DevicePluggedAgainUnderTheSamePathIsRemovedAndArrivesAgain) {
+    StartAndWaitFirstScan();
+    onReport_ = [&](const Report&) {
+        if (reports_.size() != 2) return;
+        bus_.Unplug("keyboard");
+        bus_.Plug("keyboard", vdev::MakeKeyboard());
+    };
+    bus_.Plug("keyboard", vdev::MakeKeyboard());
+    ASSERT_TRUE(PumpUntilReports(6));
+    const std::vector<Report> removed(reports_.begin() + 2, reports_.begin() + 4);
+    EXPECT_THAT(removed, ::testing::UnorderedElementsAre(Removed(kKeyboardProtocolSlot),
+                                                         Removed(kKeyboardInputSlot)));
+    EXPECT_EQ(std::vector(reports_.begin() + 4, reports_.end()),
+              (std::vector{Arrived(kKeyboardInputSlot), Arrived(kKeyboardProtocolSlot)}));
+    PumpFor(kFewPasses);
+    EXPECT_EQ(reports_.size(), 6u);
+}
+
 TEST_F(DeviceWatcherTest, DevicePresentAtStartArrivesBeforeTheFirstScanEnds) {
     bus_.Plug("keyboard", vdev::MakeKeyboard());
     onReport_ = [&](const Report&) { EXPECT_EQ(firstScanNotices_, 0); };
