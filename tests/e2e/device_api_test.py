@@ -129,6 +129,14 @@ def readme_examples_run(emulator, start):
     wait_until("the mouse in halvornctl's status",
                lambda: ctl("status", "mouse", env=env, check=False).returncode == 0,
                e2e.kStartTimeout)
+
+    # The page is served before the mouse has given its DPI figures; until
+    # then the range is unbounded and a DPI would be taken on no scale.
+    def dpi_figures_known():
+        result = ctl("--json", "get", "mouse", "DpiMax", env=env, check=False)
+        return result.returncode == 0 and json.loads(result.stdout) < 65535
+
+    wait_until("the mouse's DPI figures", dpi_figures_known, e2e.kStartTimeout)
     commands = readme_examples(kSection)
     if len(commands) < 10:
         raise Failure(f"only {len(commands)} example commands in the README's API section")
